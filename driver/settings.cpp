@@ -1,0 +1,40 @@
+#include "settings.h"
+
+#include <cstring>
+
+const char* const t_ver = "1.3";
+const char* const t_prod = "Scrivox";
+
+std::string out_dir;
+std::string filename;
+char is_from_file = 0;
+
+char sbj[180];
+char dest_user[140] = "Sysop";
+char user[140] = "Scrivox";
+
+std::int16_t zone = -1, net = 0, node = 0, point = 0;
+std::int16_t dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
+
+std::uint16_t attrib = attrib_unset;
+std::uint16_t auxattr = 0;
+
+const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void
+reset_settings()
+{
+    out_dir.clear();
+    filename.clear();
+    is_from_file = 0;
+    std::memset(sbj, 0, sizeof sbj);
+    std::memset(dest_user, 0, sizeof dest_user);
+    std::memset(user, 0, sizeof user);
+    std::strcpy(dest_user, "Sysop");
+    std::strcpy(user, t_prod);
+    zone = -1, net = 0, node = 0, point = 0;
+    dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
+    attrib = attrib_unset;
+    auxattr = 0;
+}

@@ -1,0 +1,36 @@
+// The run settings: what one run writes, collected from the environment,
+// the command line and parameter files, later values replacing earlier ones.
+#pragma once
+
+#include "address/own_address.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern const char* const t_ver;  // version: banner, PID line, tear line
+extern const char* const t_prod; // product word: usage text, PID line, tear line
+
+extern std::string out_dir;  // netmail directory; normalised to empty or ending in '/'
+extern std::string filename; // text file; a leading '#' deletes it after use
+extern char is_from_file;    // a -F switch was seen: the message gets a tear line
+
+constexpr std::size_t subject_max = 71; // the header's 72-byte field, less its NUL
+constexpr std::size_t name_max = 35;    // the header's 36-byte fields, less their NUL
+
+extern char sbj[180];
+extern char dest_user[140];
+extern char user[140];
+
+// The own address (zone, net, node, point) is declared in own_address.h.
+// A zone of -1 means that side has no address yet.
+extern std::int16_t dest_zone, dest_net, dest_node, dest_point;
+
+constexpr std::uint16_t attrib_unset = 0xFFFF;
+extern std::uint16_t attrib;  // header attribute word; attrib_unset until a -B switch
+extern std::uint16_t auxattr; // FLAGS line bits: 0x0008 DIR, 0x0001 IMM, 0x0002 KFS
+
+extern const char* const months[12];
+
+/// Puts every setting back to its initial value.
+void reset_settings();

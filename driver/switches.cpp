@@ -1,0 +1,112 @@
+#include "switches.h"
+
+#include "address/address.h"
+#include "settings.h"
+#include "support/console.h"
+
+#include <cstring>
+
+namespace {
+
+struct attribute_letter {
+    char letter;
+    std::uint16_t* word;
+    std::uint16_t bit;
+};
+
+// The letters of -B, in the order of the usage text's table.
+const attribute_letter attribute_letters[] = {
+    {'L', &attrib,  0x0100},
+    {'K', &attrib,  0x0080},
+    {'P', &attrib,  0x0001},
+    {'H', &attrib,  0x0200},
+    {'F', &attrib,  0x0010},
+    {'Q', &attrib,  0x1000},
+    {'R', &attrib,  0x0800},
+    {'A', &attrib,  0x4000},
+    {'C', &attrib,  0x0002},
+    {'D', &auxattr, 0x0008},
+    {'I', &auxattr, 0x0001},
+    {'E', &auxattr, 0x0002},
+};
+
+char
+ascii_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void
+apply_attributes(const char* value)
+{
+    if (attrib == attrib_unset) {
+        attrib = 0;
+        auxattr = 0;
+    }
+    for (const char* c = value; *c != '\0'; ++c) {
+        const char letter = ascii_upper(*c);
+        bool known = false;
+        for (const attribute_letter& a : attribute_letters) {
+            if (a.letter == letter) {
+                *a.word = static_cast<std::uint16_t>(*a.word | a.bit);
+                known = true;
+            }
+        }
+        if (!known)
+            print_error("Warning: Unknown attribute identifier: '%c'\n", letter);
+    }
+}
+
+// Copies at most max characters of value into a setting and terminates it.
+void
+copy_limited(char* setting, const char* value, std::size_t max)
+{
+    const std::size_t len = strnlen(value, max);
+    std::memcpy(setting, value, len);
+    setting[len] = '\0';
+}
+
+} // namespace
+
+std::int16_t
+parse_param(const char* arg)
+{
+    if (arg == nullptr || (arg[0] != '-' && arg[0] != '/'))
+        return 0;
+    // arg + 2 is read only once arg[1] is known not to be the terminator.
+    switch (ascii_upper(arg[1])) {
+    case 'B':
+        apply_attributes(arg + 2);
+        return 0;
+    case 'D':
+        if (decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
+            print_error("Illegal address %s, exiting\n", arg + 2);
+            return -1;
+        }
+        return 0;
+    case 'F':
+        is_from_file = 1;
+        filename = arg + 2;
+        return 0;
+    case 'N':
+        out_dir = arg + 2;
+        return 0;
+    case 'O':
+        if (decrypt_addr(arg + 2, zone, net, node, point) != 0) {
+            print_error("Illegal origination address %s, exiting\n", arg + 2);
+            return -1;
+        }
+        return 0;
+    case 'S':
+        copy_limited(sbj, arg + 2, subject_max);
+        return 0;
+    case 'T':
+        copy_limited(dest_user, arg + 2, name_max);
+        return 0;
+    case 'U':
+        copy_limited(user, arg + 2, name_max);
+        return 0;
+    default: // other letters, and a switch character alone, are ignored
+        return 0;
+    }
+}

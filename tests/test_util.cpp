@@ -1,0 +1,189 @@
+#include "test_util.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> g_program;
+std::vector<std::string> g_pass_env;
+bool g_strip_cr = false;
+
+// Output files of the runs live outside every scratch directory, so that they
+// never show in a listing of one; removed when the test process ends.
+struct out_root {
+    fs::path path;
+    ~out_root()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+} g_out;
+
+std::vector<std::string>
+split_words(const std::string& s, char sep)
+{
+    std::vector<std::string> words;
+    std::string word;
+    std::istringstream in(s);
+    while (std::getline(in, word, sep))
+        if (!word.empty())
+            words.push_back(word);
+    return words;
+}
+
+std::string
+strip_cr(std::string s)
+{
+    if (g_strip_cr)
+        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+}
+
+} // namespace
+
+// Called by the test main: takes --program=, --pass-env= and --strip-cr.
+void
+take_program_options(int& argc, char** argv)
+{
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--program=", 0) == 0)
+            g_program = split_words(a.substr(10), ' ');
+        else if (a.rfind("--pass-env=", 0) == 0)
+            g_pass_env = split_words(a.substr(11), ',');
+        else if (a == "--strip-cr")
+            g_strip_cr = true;
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+}
+
+const std::vector<std::string>&
+program_words()
+{
+    return g_program;
+}
+
+run_result
+run_program(const std::vector<std::string>& args, const run_options& opts)
+{
+    if (g_out.path.empty()) {
+        char templ[] = "/tmp/scrivox-out-XXXXXX";
+        if (mkdtemp(templ) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        g_out.path = templ;
+    }
+    const fs::path out_file = g_out.path / "stdout";
+    const fs::path err_file = g_out.path / "stderr";
+
+    std::vector<std::string> words = g_program;
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    if (const char* path = std::getenv("PATH"))
+        env.push_back(std::string("PATH=") + path);
+    for (const std::string& name : g_pass_env)
+        if (const char* v = std::getenv(name.c_str()))
+            env.push_back(name + "=" + v);
+    env.insert(env.end(), opts.env.begin(), opts.env.end());
+
+    std::vector<char*> argv, envp;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || in < 0)
+            _exit(126);
+        dup2(in, 0), dup2(o, 1), dup2(e, 2);
+        if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0)
+            _exit(126);
+        if (opts.in_child)
+            opts.in_child();
+        execve(argv[0], argv.data(), envp.data());
+        if (errno == ENOENT)
+            execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    run_result r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = strip_cr(read_bytes(out_file));
+    r.err = strip_cr(read_bytes(err_file));
+    return r;
+}
+
+std::string
+read_bytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void
+write_bytes(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string>
+list_dir(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void
+scratch_test::SetUp()
+{
+    char templ[] = "/tmp/scrivox-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    tmp = templ;
+}
+
+void
+scratch_test::TearDown()
+{
+    if (HasFailure()) {
+        std::fprintf(stderr, "kept scratch directory %s\n", tmp.c_str());
+        return;
+    }
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+}
+
+run_result
+scratch_test::run(const std::vector<std::string>& args, run_options opts)
+{
+    if (opts.cwd.empty())
+        opts.cwd = tmp;
+    return run_program(args, opts);
+}

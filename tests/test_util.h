@@ -1,0 +1,51 @@
+// Helpers for tests that run the built programs as processes on real
+// temporary directories.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct run_result {
+    int status = -1; // exit status; 128 + signal number when killed
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+struct run_options {
+    fs::path cwd;                     // working directory; the test's scratch dir when empty
+    std::vector<std::string> env;     // NAME=value entries added to the base environment
+    std::function<void()> in_child{}; // runs in the child just before exec
+};
+
+/// The command that runs the program under test, as words (a path, or an
+/// emulator followed by the program), set from --program= on the command line.
+const std::vector<std::string>& program_words();
+
+/// Runs the program under test with args. Its environment holds PATH, the
+/// variables named by --pass-env= and opts.env, nothing else. Output goes to
+/// files (not pipes) and comes back in the result.
+run_result run_program(const std::vector<std::string>& args, const run_options& opts = {});
+
+std::string read_bytes(const fs::path& p);
+void write_bytes(const fs::path& p, const std::string& bytes);
+
+/// Names of the entries of dir, sorted.
+std::vector<std::string> list_dir(const fs::path& dir);
+
+/// A fresh scratch directory for each test, removed after a passing test and
+/// kept (and named on standard error) after a failing one.
+class scratch_test : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Runs the program with the scratch directory as the default cwd.
+    run_result run(const std::vector<std::string>& args, run_options opts = {});
+
+    fs::path tmp; // the scratch directory
+};
