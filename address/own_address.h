@@ -1,6 +1,6 @@
-// The own address that decrypt_addr and addr_in_list complete from. A program
-// that uses the address module defines these four; scrivox keeps them in its
-// run settings.
+// The own address that decrypt_addr and addr_in_list complete from. It lives
+// with the address module so that the module stands on its own; scrivox sets
+// it as one of its run settings.
 #pragma once
 
 #include <cstdint>

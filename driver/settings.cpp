@@ -13,7 +13,6 @@ char sbj[180];
 char dest_user[140] = "Sysop";
 char user[140] = "Scrivox";
 
-std::int16_t zone = -1, net = 0, node = 0, point = 0;
 std::int16_t dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
 
 std::uint16_t attrib = attrib_unset;
