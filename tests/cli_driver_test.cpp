@@ -33,11 +33,147 @@ using Driver = scratch_test;
 
 TEST_F(Driver, NoArgumentPrintsUsageAndIgnoresEnvironment)
 {
-    const run_result r = run({}, {.env = {"ADDRESS=not an address", "MAIL=/nonexistent"}});
+    const run_result r = run(
+        {
+    },
+        {.env = {"ADDRESS=not an address", "MAIL=/nonexistent"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, banner + usage);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(list_dir(tmp).empty());
+}
+
+const std::string own = "ADDRESS=2:250/12";
+
+TEST_F(Driver, EnvironmentAddressIsCheckedBeforeAnyArgument)
+{
+    struct env_case {
+        const char* address;
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    // clang-format off
+    const env_case cases[] = {
+        {"ADDRESS=2:250/x", {"-Ogarbage", "-D1"}, 2, "Illegal address 2:250/x, exiting\n"},
+        {"ADDRESS=",        {"-D1"},              2, "Illegal address , exiting\n"},
+        {"ADDRESS=2:250/12", {"-Dbad"},           2, "Orig. address 2:250/12 accepted from environment.\n"
+                                                     "Illegal address bad, exiting\n"},
+        {"ADDRESS=12",      {"-D1"},              2, "Orig. address 12 accepted from environment.\n"
+                                                     "Illegal origination address, exiting\n"},
+    };
+    // clang-format on
+    for (const env_case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const run_result r = run(c.args, {.env = {c.address}});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(list_dir(tmp).empty());
+    }
+}
+
+TEST_F(Driver, MissingAddressesAreRefusedOwnFirst)
+{
+    struct missing_case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const missing_case cases[] = {
+        {{"-Sno addresses"},                   "Illegal origination address, exiting\n"   },
+        {{"-D2:250/1"},                        "Illegal origination address, exiting\n"   },
+        {{"-O12", "-D2:250/1"},                "Illegal origination address, exiting\n"   }, // no zone yet
+        {{"-O2:250/12"},                       "Illegal destination address, exiting\n"   },
+        {{"-D1", "-O2:250/12"},                "Illegal destination address, exiting\n"   }, // -D came too early
+        {{"-O2:250/12", "-D1", "-D2:250/bad"}, "Illegal address 2:250/bad, exiting\n"     },
+        {{"-O2:250/12", "/o:x", "-D1"},        "Illegal origination address :x, exiting\n"},
+    };
+    for (const missing_case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(list_dir(tmp).empty());
+    }
+}
+
+TEST_F(Driver, ReportNamesCompletedAddressesAndBlankedNames)
+{
+    struct report_case {
+        std::vector<std::string> env;
+        std::vector<std::string> args;
+        const char* report;
+    };
+    // clang-format off
+    const report_case cases[] = {
+        {{own}, {"-D1"}, "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n"},
+        {{own}, {"-D5.7", "-O3:100/1.2", "-Ujohn_q_public", "-TJane_Doe"},
+         "Message 1 from john q public (3:100/1.2) to Jane Doe (2:250/5.7)\n"},
+        {{}, {"-O2:250/12", "-D.3", "-O9:9/9"}, "Message 1 from Scrivox (9:9/9.0) to Sysop (2:250/12.3)\n"},
+        {{own}, {"-D*", "notaswitch", "-T_"}, "Message 1 from Scrivox (2:250/12.0) to   (2:250/-1.0)\n"},
+    };
+    // clang-format on
+    int i = 0;
+    for (const report_case& c : cases) {
+        SCOPED_TRACE(i);
+        const fs::path dir = tmp / std::to_string(i++);
+        fs::create_directory(dir);
+        run_options opts{.cwd = dir, .env = c.env};
+        const run_result r = run(c.args, opts);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, banner + c.report);
+        EXPECT_EQ(list_dir(dir), std::vector<std::string>{"1.msg"});
+    }
+}
+
+TEST_F(Driver, NetmailDirectoryGetsItsSeparator)
+{
+    fs::create_directories(tmp / "net" / "mail");
+    const std::string deep = "d" + std::string(200, 'x'); // longer than any fixed buffer
+    fs::create_directories(tmp / deep);
+    struct dir_case {
+        std::vector<std::string> env;
+        std::vector<std::string> args;
+        fs::path written;
+    };
+    const dir_case cases[] = {
+        {{"MAIL=net"},       {"-O2:250/12", "-D1"},                               tmp / "net" / "1.msg"         },
+        {{"MAIL=net/"},      {"-O2:250/12", "-D1"},                               tmp / "net" / "2.msg"         },
+        {{"MAIL=elsewhere"}, {"-O2:250/12", "-D1", "-Nnet/mail"},                 tmp / "net" / "mail" / "1.msg"},
+        {{},                 {"-O2:250/12", "-D1", "-N" + (tmp / deep).string()}, tmp / deep / "1.msg"          },
+        {{"MAIL="},          {"-O2:250/12", "-D1"},                               tmp / "1.msg"                 },
+    };
+    for (const dir_case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const run_result r = run(c.args, {.env = c.env});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_regular_file(c.written));
+    }
+}
+
+TEST_F(Driver, NamesAndSubjectKeepTheirBytes)
+{
+    const run_result r = run(
+        {
+            "-O2:250/12", "-D1", "-U\xc4ngstr\xf6m", "-Snew_\xe9t\xe9",
+            "-T" + std::string(50, 'T')
+    },
+        {.env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string msg = read_bytes(tmp / "1.msg");
+    ASSERT_GE(msg.size(), 190u);
+    EXPECT_EQ(msg.substr(0, 36), std::string("\xc4ngstr\xf6m") + std::string(28, '\0'));
+    EXPECT_EQ(msg.substr(36, 36), std::string(35, 'T') + '\0');
+    EXPECT_EQ(msg.substr(72, 72), std::string("new \xe9t\xe9") + std::string(65, '\0'));
+}
+
+TEST_F(Driver, OutputReachesACombinedLogInProgramOrder)
+{
+    const run_result r = run({"-Bx", "-D1"}, {.env = {own}, .merge_err = true});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner + "Orig. address 2:250/12 accepted from environment.\n"
+                              "Warning: Unknown attribute identifier: 'X'\n"
+                              "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
 }
 
 } // namespace

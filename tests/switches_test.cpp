@@ -1,15 +1,115 @@
+// The switch parser on its own: what each switch stores, and what it prints.
 #include "driver/settings.h"
 #include "driver/switches.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <string>
 
-TEST(ParseParam, IgnoresTextsThatAreNoSwitch)
-{
-    reset_settings();
-    for (const char* text : {"-", "/", "--S", "-/S", "xS", "-Zzz", ""}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(parse_param(text), 0);
+namespace {
+
+class ParseParam : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_settings(); }
+    void TearDown() override { reset_settings(); }
+
+    // Applies the switches in order and returns what went to standard error.
+    static std::string apply(std::initializer_list<const char*> switches)
+    {
+        ::testing::internal::CaptureStderr();
+        for (const char* s : switches)
+            EXPECT_EQ(parse_param(s), 0) << s;
+        return ::testing::internal::GetCapturedStderr();
     }
+};
+
+TEST_F(ParseParam, IgnoresTextsThatAreNoSwitch)
+{
+    EXPECT_EQ(apply({"-", "/", "--S", "-/S", "xS", "-Zzz", "", "@file"}), "");
     EXPECT_EQ(parse_param(nullptr), 0);
     EXPECT_STREQ(sbj, "");
+    EXPECT_EQ(attrib, attrib_unset);
+    EXPECT_EQ(is_from_file, 0);
 }
+
+struct attribute_case {
+    std::initializer_list<const char*> switches;
+    std::uint16_t attrib, auxattr;
+    const char* warnings;
+};
+
+TEST_F(ParseParam, AttributeLettersAccumulateAndWarn)
+{
+    // clang-format off
+    const attribute_case cases[] = {
+        {{"-Bpk"},           0x0081, 0x0000, ""},
+        {{"-BP", "-BC"},     0x0003, 0x0000, ""},
+        {{"-B"},             0x0000, 0x0000, ""},   // letters given: none
+        {{"-BD"},            0x0000, 0x0008, ""},
+        {{"-Bdie"},          0x0000, 0x000B, ""},
+        {{"-Blkphfqrac"},    0x5B93, 0x0000, ""},   // every bit of the attribute word
+        {{"-Bx"},            0x0000, 0x0000, "Warning: Unknown attribute identifier: 'X'\n"},
+        {{"-B p"},           0x0001, 0x0000, "Warning: Unknown attribute identifier: ' '\n"},
+        {{"/bPp1p"},         0x0001, 0x0000, "Warning: Unknown attribute identifier: '1'\n"},
+        {{"-Bzz"},           0x0000, 0x0000, "Warning: Unknown attribute identifier: 'Z'\n"
+                                             "Warning: Unknown attribute identifier: 'Z'\n"},
+        {{"-Bc", "-B", "-Bh"}, 0x0202, 0x0000, ""}, // an empty -B removes nothing
+    };
+    // clang-format on
+    for (const attribute_case& c : cases) {
+        SCOPED_TRACE(*c.switches.begin());
+        reset_settings();
+        EXPECT_EQ(apply(c.switches), c.warnings);
+        EXPECT_EQ(attrib, c.attrib);
+        EXPECT_EQ(auxattr, c.auxattr);
+    }
+}
+
+TEST_F(ParseParam, TextValuesAreCutAtTheirHeaderFields)
+{
+    const std::string hundred(100, 's');
+    const std::string s_switch = "-S" + hundred;
+    apply({s_switch.c_str(), "-U123456789012345678901234567890123456789", "-T"});
+    EXPECT_EQ(std::string(sbj), hundred.substr(0, 71));
+    EXPECT_STREQ(user, "12345678901234567890123456789012345");
+    EXPECT_STREQ(dest_user, "");
+
+    apply({"/s word", "-tJane_Doe", "-uJohn"});
+    EXPECT_STREQ(sbj, " word");
+    EXPECT_STREQ(dest_user, "Jane_Doe");
+    EXPECT_STREQ(user, "John");
+}
+
+TEST_F(ParseParam, PathsAreTakenWholeAndTheLastWins)
+{
+    const std::string deep = "-N/" + std::string(300, 'd');
+    apply({"-Fone", "-F#/tmp/two", "-Nfirst", deep.c_str()});
+    EXPECT_EQ(filename, "#/tmp/two");
+    EXPECT_EQ(is_from_file, 1);
+    EXPECT_EQ(out_dir, deep.substr(2));
+
+    apply({"-F"});
+    EXPECT_EQ(filename, "");
+    EXPECT_EQ(is_from_file, 1); // a -F was seen: the message still gets its tear line
+}
+
+TEST_F(ParseParam, AddressesCompleteFromTheOwnAddressAtThatMoment)
+{
+    apply({"-D5", "-O2:250/12.3", "-D/7", "-O.4"});
+    EXPECT_EQ((std::array{dest_zone, dest_net, dest_node, dest_point}),
+              (std::array<std::int16_t, 4>{2, 250, 7, 0}));
+    EXPECT_EQ((std::array{zone, net, node, point}), (std::array<std::int16_t, 4>{2, 250, 12, 4}));
+}
+
+TEST_F(ParseParam, RefusedAddressesPrintTheValueAlone)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(parse_param("-D2:250/x"), -1);
+    EXPECT_EQ(parse_param("-O 2:250/1"), 0); // leading blanks are skipped
+    EXPECT_EQ(parse_param("/oabc"), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Illegal address 2:250/x, exiting\nIllegal origination address abc, exiting\n");
+    EXPECT_EQ(dest_zone, -1);
+}
+
+} // namespace

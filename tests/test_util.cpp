@@ -111,7 +111,8 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         const int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e =
+            opts.merge_err ? dup(o) : open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
         if (o < 0 || e < 0 || in < 0)
             _exit(126);
@@ -131,7 +132,7 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
     run_result r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     r.out = strip_cr(read_bytes(out_file));
-    r.err = strip_cr(read_bytes(err_file));
+    r.err = opts.merge_err ? std::string() : strip_cr(read_bytes(err_file));
     return r;
 }
 

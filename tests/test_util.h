@@ -20,6 +20,7 @@ struct run_options {
     fs::path cwd;                     // working directory; the test's scratch dir when empty
     std::vector<std::string> env;     // NAME=value entries added to the base environment
     std::function<void()> in_child{}; // runs in the child just before exec
+    bool merge_err = false;           // standard error into the same file as standard output
 };
 
 /// The command that runs the program under test, as words (a path, or an
