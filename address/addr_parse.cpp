@@ -1,19 +1,175 @@
 #include "address.h"
 #include "own_address.h"
 
-// Stub until the parser is built.
-std::int16_t
-xdecrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd,
-              std::int16_t& p, std::int16_t dz, std::int16_t dn, std::int16_t dnd,
-              std::int16_t dp)
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+// Only this much of an address text is looked at; the rest is ignored.
+constexpr std::size_t text_cut = 39;
+
+// The longest working text: 39 characters with every '*' doubled, and at
+// most three characters appended. A '/' is needed for the three (".-1"), so
+// at most 38 of the 39 are '*': 76 + 1 + 3 = 80. A leading '/' is dropped
+// before ".*" is added, which again leaves at most 39 '*': 78 + 1 = 79.
+constexpr std::size_t work_max = 80;
+
+// The parser's own copy of the text. Every append is bounded, so that even
+// a mistake in the arithmetic above could only shorten the text, never write
+// past the buffer.
+class work_text {
+  public:
+    void push(char c)
+    {
+        if (len_ < work_max)
+            buf_[len_++] = c;
+    }
+    void append(std::string_view s)
+    {
+        for (char c : s)
+            push(c);
+    }
+    std::string_view view() const { return {buf_, len_}; }
+
+  private:
+    char buf_[work_max + 1] = {};
+    std::size_t len_ = 0;
+};
+
+bool
+is_digit(char c)
 {
-    (void)text, (void)z, (void)n, (void)nd, (void)p, (void)dz, (void)dn, (void)dnd, (void)dp;
-    return -1;
+    return c >= '0' && c <= '9';
+}
+
+bool
+has(std::string_view s, char c)
+{
+    return s.find(c) != std::string_view::npos;
+}
+
+// One "%hd": an optional '-' and at least one digit. The digits are summed as
+// an unsigned 32-bit number, which wraps modulo 2^32 on longer numbers, so the
+// stored low 16 bits are always the number modulo 2^16. Returns false and
+// stores nothing when no digit comes.
+bool
+read_number(std::string_view& s, std::int16_t& out)
+{
+    std::size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative)
+        ++i;
+    if (i == s.size() || !is_digit(s[i]))
+        return false;
+    std::uint32_t sum = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i)
+        sum = sum * 10u + static_cast<std::uint32_t>(s[i] - '0');
+    if (negative)
+        sum = 0u - sum;
+    out = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu));
+    s.remove_prefix(i);
+    return true;
+}
+
+// Reads numbers separated by the characters of seps into outs, storing each
+// as soon as it is read, and stops quietly at the first thing that does not fit.
+template <std::size_t N>
+void
+read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&outs)[N])
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) {
+            if (s.empty() || s.front() != seps[i - 1])
+                return;
+            s.remove_prefix(1);
+        }
+        if (!read_number(s, *outs[i]))
+            return;
+    }
+}
+
+// Cuts, completes and checks the text; false when it cannot be an address.
+bool
+prepare(const char* text, work_text& w)
+{
+    if (text == nullptr || text[0] == '\0')
+        return false;
+    while (*text == ' ')
+        ++text;
+    std::size_t len = 0;
+    while (len < text_cut && text[len] != '\0')
+        ++len;
+    std::string_view cut(text, len);
+    cut = cut.substr(0, cut.find('@'));
+
+    // A leading '/' names a node of the default net.
+    std::string_view tail;
+    if (!cut.empty() && cut.front() == '/') {
+        cut.remove_prefix(1);
+        if (!has(cut, '.'))
+            tail = !cut.empty() && cut.front() == '*' ? ".*" : ".0";
+    }
+    for (char c : cut)
+        c == '*' ? w.append("-1") : w.push(c);
+    for (char c : tail)
+        c == '*' ? w.append("-1") : w.push(c);
+
+    const std::string_view s = w.view();
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!is_digit(c) && c != '/' && c != ':' && c != '.' && c != '-' && c != '#')
+            return false;
+
+    // A bare node, or a net/node without a point, means the node itself; a
+    // wildcard behind the '/' widens the point to a wildcard too.
+    if (!has(s, '.') && !has(s, '/') && !has(s, ':')) {
+        if (is_digit(s.front()))
+            w.append(".0");
+    } else if (!has(s, '.') && has(s, '/')) {
+        w.append(s.substr(s.find('/')).find("-1") != std::string_view::npos ? ".-1" : ".0");
+    }
+    return true;
+}
+
+} // namespace
+
+std::int16_t
+xdecrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd, std::int16_t& p,
+              std::int16_t dz, std::int16_t dn, std::int16_t dnd, std::int16_t dp)
+{
+    (void)dp; // part of the interface; no form takes the point from it
+    work_text w;
+    if (!prepare(text, w))
+        return -1;
+    const std::string_view s = w.view();
+    const bool colon = has(s, ':'), dot = has(s, '.'), slash = has(s, '/');
+
+    if (colon && dot) {
+        read_numbers(s, ":/.", {&z, &n, &nd, &p});
+    } else if (colon) {
+        read_numbers(s, ":/", {&z, &n, &nd});
+        p = 0;
+    } else if (slash) {
+        z = dz;
+        read_numbers(s, "/.", {&n, &nd, &p});
+    } else if (dot && s.front() == '.') {
+        z = dz, n = dn, nd = dnd;
+        read_numbers(s.substr(1), "", {&p});
+    } else if (dot) {
+        z = dz, n = dn;
+        read_numbers(s, ".", {&nd, &p});
+    } else {
+        z = dz, n = dn, nd = dnd;
+        read_numbers(s, "", {&nd});
+    }
+    return 0;
 }
 
 std::int16_t
-decrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd,
-             std::int16_t& p)
+decrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd, std::int16_t& p)
 {
     return xdecrypt_addr(text, z, n, nd, p, zone, net, node, point);
 }
