@@ -31,6 +31,12 @@ class work_text {
         for (char c : s)
             push(c);
     }
+    // Writes every '*' as the -1 that it stands for.
+    void append_wild(std::string_view s)
+    {
+        for (char c : s)
+            c == '*' ? append("-1") : push(c);
+    }
     std::string_view view() const { return {buf_, len_}; }
 
   private:
@@ -111,10 +117,8 @@ prepare(const char* text, work_text& w)
         if (!has(cut, '.'))
             tail = !cut.empty() && cut.front() == '*' ? ".*" : ".0";
     }
-    for (char c : cut)
-        c == '*' ? w.append("-1") : w.push(c);
-    for (char c : tail)
-        c == '*' ? w.append("-1") : w.push(c);
+    w.append_wild(cut);
+    w.append_wild(tail);
 
     const std::string_view s = w.view();
     if (s.empty())
