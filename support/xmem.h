@@ -17,3 +17,8 @@ char* x_strdup(const char* s);
 /// Stores a new copy of src in *p and returns it. A null p gives null and
 /// stores nothing; a null src stores null. The old value of *p is not released.
 char* strdcpy(char** p, const char* src);
+
+/// For tests: the nth call of x_malloc from now on (1 = the next) that asks
+/// for at least one byte fails as an exhausted heap would; the calls after it
+/// succeed again. 0 makes none fail.
+void x_malloc_fail_nth(unsigned long nth);

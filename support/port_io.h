@@ -1,0 +1,19 @@
+// The PC's system control port 0x61 (bit 0 gates timer channel 2 to the
+// speaker, bit 1 enables the speaker), behind an interface so that tests can
+// put a recording port in its place.
+#pragma once
+
+#include <cstdint>
+
+class control_port {
+  public:
+    virtual std::uint8_t read() = 0;
+    virtual void write(std::uint8_t value) = 0;
+
+  protected:
+    ~control_port() = default;
+};
+
+/// The machine's port 0x61 when this process may use it (x86 Linux with the
+/// I/O permission granted), else null. Asks for the permission on each call.
+control_port* system_control_port();

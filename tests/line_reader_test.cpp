@@ -1,0 +1,160 @@
+// The parameter line reader: how a file is cut into cleaned pieces.
+#include "support/line_reader.h"
+#include "support/xmem.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+file_ptr
+stream_of(const std::string& bytes)
+{
+    file_ptr f(std::tmpfile());
+    EXPECT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+    std::rewind(f.get());
+    return f;
+}
+
+struct piece {
+    std::string text;
+    bool goes_on;
+    bool operator==(const piece&) const = default;
+};
+
+void
+PrintTo(const piece& p, std::ostream* os)
+{
+    *os << "{\"" << p.text << "\" (" << p.text.size() << "), " << p.goes_on << "}";
+}
+
+// Every piece of the file, read as the parameter-file reader reads it; the
+// plain _fgets must give the same texts.
+std::vector<piece>
+pieces_of(const std::string& bytes, std::int16_t n = 199)
+{
+    std::vector<piece> got;
+    file_ptr f = stream_of(bytes);
+    std::vector<char> dst(static_cast<std::size_t>(n) + 2, '@');
+    bool goes_on = false;
+    while (read_line_piece(dst.data(), n, f.get(), goes_on) != nullptr) {
+        EXPECT_EQ(dst[static_cast<std::size_t>(n) + 1], '@') << "wrote past dst[n]";
+        got.push_back({dst.data(), goes_on});
+    }
+    std::vector<std::string> plain;
+    file_ptr g = stream_of(bytes);
+    while (_fgets(dst.data(), n, g.get()) != nullptr)
+        plain.push_back(dst.data());
+    EXPECT_EQ(plain.size(), got.size());
+    for (std::size_t i = 0; i < plain.size() && i < got.size(); ++i)
+        EXPECT_EQ(plain[i], got[i].text);
+    return got;
+}
+
+std::string
+x(std::size_t count)
+{
+    return std::string(count, 'x');
+}
+
+TEST(LineReader, CleansEachLine)
+{
+    struct clean_case {
+        std::string file;
+        std::vector<piece> want;
+    };
+    // clang-format off
+    const clean_case cases[] = {
+        {"",                               {}},
+        {"\n\n",                           {{"", false}, {"", false}}},
+        {"  -TJane Doe   ; her name\n",    {{"-TJane Doe", false}}},
+        {"-Sbefore;after\n",               {{"-Sbefore", false}}},
+        {"; -Sall comment\n",              {{"", false}}},
+        {"-Sab\rcd\n-Sef\r\n",             {{"-Sab", false}, {"-Sef", false}}},
+        {"\t -S\ta\tb \t\n",               {{"-S a b", false}}},  // a tab after the letter is a blank
+        {" \t \n",                         {{"", false}}},
+        {"-Sone\n-Slast",                  {{"-Sone", false}, {"-Slast", false}}},
+        {"@other.ini\n",                   {{"@other.ini", false}}}, // for the caller to ignore
+        {"-Sa;b\rc\n",                     {{"-Sa", false}}},
+    };
+    // clang-format on
+    for (const clean_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(pieces_of(c.file), c.want);
+    }
+}
+
+TEST(LineReader, LongLinesComeInPiecesOf198)
+{
+    struct length_case {
+        std::string file;
+        std::vector<piece> want;
+    };
+    // clang-format off
+    const length_case cases[] = {
+        {x(197) + "\n",           {{x(197), false}}},
+        {x(198) + "\n",           {{x(198), false}, {"", false}}},   // the line feed alone follows
+        {x(198) + "\r\n",         {{x(198), false}, {"", false}}},
+        {x(198),                  {{x(198), false}}},                // the file ends there
+        {x(199) + "\n",           {{x(198), true},  {"x", false}}},
+        {x(250) + "\n-Sz\n",      {{x(198), true},  {x(52), false}, {"-Sz", false}}},
+        {x(196) + "\r\n",         {{x(196), false}}},
+        {x(197) + "\r\n",         {{x(197), false}, {"", false}}},   // the CR fills the piece
+        {x(396) + "yy\n",         {{x(198), true},  {x(198), true}, {"yy", false}}},
+        {x(198) + "   -Fa.txt\n", {{x(198), true},  {"-Fa.txt", false}}},
+    };
+    // clang-format on
+    for (const length_case& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        EXPECT_EQ(pieces_of(c.file), c.want);
+    }
+}
+
+TEST(LineReader, SmallReadSizes)
+{
+    EXPECT_EQ(pieces_of("abcdefgh\n", 5), (std::vector<piece>{
+                                              {"abcd", true },
+                                              {"efgh", false},
+                                              {"",     false}
+    }));
+    EXPECT_EQ(pieces_of("ab\n", 2), (std::vector<piece>{
+                                        {"a", true },
+                                        {"b", false},
+                                        {"",  false}
+    }));
+    EXPECT_EQ(pieces_of("ab\n", 1), std::vector<piece>{}); // no room for a character
+}
+
+TEST(LineReader, FailuresEndTheFile)
+{
+    char dst[200];
+    EXPECT_EQ(_fgets(dst, 199, nullptr), nullptr);
+
+    file_ptr f = stream_of("-Sfirst\n");
+    x_malloc_fail_nth(1);
+    EXPECT_EQ(_fgets(dst, 199, f.get()), nullptr);
+    x_malloc_fail_nth(0);
+    ASSERT_EQ(_fgets(dst, 199, f.get()), dst); // nothing was read meanwhile
+    EXPECT_STREQ(dst, "-Sfirst");
+
+    // Reading a stream open for writing only is a read error.
+    char path[] = "/tmp/line_reader_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    file_ptr w(fdopen(fd, "w"));
+    std::fputs("-Sx\n", w.get());
+    std::fflush(w.get());
+    EXPECT_EQ(_fgets(dst, 199, w.get()), nullptr);
+    std::remove(path);
+}
+
+} // namespace
