@@ -1,8 +1,281 @@
 #include "msg_writer.h"
 
-// Stub until the message writer is built.
+#include "msg_header.h"
+#include "msg_number.h"
+#include "settings.h"
+#include "support/console.h"
+#include "support/platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t default_attrib = 0x0181; // Private + KillSent + Local
+constexpr std::size_t block_size = 512;          // the text is taken in blocks of this size
+constexpr std::size_t io_size = 64 * 1024;       // ... out of one buffer of this size
+
+// The message collects in one buffer that goes to the file whenever it runs
+// low, so a short message is one write. The text is read straight into the
+// buffer behind the bytes that wait to be written, in large reads, and taken
+// from there block by block; the line-feed mend works in place.
+struct msg_buffer {
+    std::uint8_t bytes[io_size];
+    std::size_t pending; // [0, pending) waits to be written
+    std::size_t ahead;   // the next `ahead` bytes were read from the text but not taken yet
+    bool text_end;       // the text has been read to its end
+    bool after_cr;       // the text byte before the next one is a CR
+};
+
+// Static: the writer takes no memory from the heap, and only the pages that a
+// message reaches are ever touched.
+msg_buffer g_buf;
+
+constexpr std::ptrdiff_t read_failed = -1;
+constexpr std::ptrdiff_t write_failed = -2;
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+template <std::size_t N>
+void
+copy_field(char (&field)[N], const char* text)
+{
+    std::size_t n = 0;
+    for (; n < N - 1 && text[n] != '\0'; ++n)
+        field[n] = text[n];
+    field[n] = '\0';
+}
+
+// Readers end a line at a CR and ignore line feeds, so a text with lone LF
+// line ends would show as one paragraph: such a LF becomes a CR. A CR LF pair
+// stays as it is, across a block boundary too, and every other byte is kept.
+void
+mend_line_feeds(std::uint8_t* p, std::size_t n, bool& after_cr)
+{
+    if (n == 0)
+        return;
+    std::uint8_t* const end = p + n;
+    const bool ends_in_cr = end[-1] == '\r';
+    bool prev_cr = after_cr; // the byte before q as it was in the text
+    std::uint8_t* q = p;
+    while (q < end) {
+        void* hit = std::memchr(q, '\n', static_cast<std::size_t>(end - q));
+        if (hit == nullptr)
+            break;
+        std::uint8_t* lf = static_cast<std::uint8_t*>(hit);
+        if (!(lf == q ? prev_cr : lf[-1] == '\r'))
+            *lf = '\r';
+        q = lf + 1;
+        prev_cr = false; // a LF precedes q, whatever it became
+    }
+    after_cr = ends_in_cr;
+}
+
+std::int16_t
+flush(msg_buffer& b, staged_file& out)
+{
+    if (out.write(b.bytes, b.pending) != 0)
+        return -1;
+    std::memmove(b.bytes, b.bytes + b.pending, b.ahead);
+    b.pending = 0;
+    return 0;
+}
+
+// Appends one line formatted by the caller; n is snprintf's count.
+std::int16_t
+put_line(msg_buffer& b, staged_file& out, const char* line, int n)
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= block_size)
+        return -1;
+    const auto len = static_cast<std::size_t>(n); // the NUL is not part of the message
+    if (io_size - b.pending - b.ahead < len && flush(b, out) != 0)
+        return -1;
+    std::memcpy(b.bytes + b.pending, line, len);
+    b.pending += len;
+    return 0;
+}
+
+// Takes the next block of the text into the pending bytes and gives its
+// length: block_size, or less only at the end of the text.
+std::ptrdiff_t
+next_block(msg_buffer& b, std::FILE* text, staged_file& out)
+{
+    if (b.ahead < block_size && !b.text_end) {
+        if (io_size - b.pending - b.ahead < io_size / 2 && flush(b, out) != 0)
+            return write_failed;
+        const std::size_t want = io_size - b.pending - b.ahead;
+        const std::size_t got = std::fread(b.bytes + b.pending + b.ahead, 1, want, text);
+        b.ahead += got;
+        if (got < want) {
+            if (std::ferror(text) != 0)
+                return read_failed;
+            b.text_end = true;
+        }
+    }
+    const std::size_t actual = std::min(b.ahead, block_size);
+    mend_line_feeds(b.bytes + b.pending, actual, b.after_cr);
+    b.pending += actual;
+    b.ahead -= actual;
+    return static_cast<std::ptrdiff_t>(actual);
+}
+
+std::string
+msg_path(int num)
+{
+    return out_dir + std::to_string(num) + ".msg";
+}
+
+std::int16_t
+numbers_used_up()
+{
+    print_error("Error: No free message number in %s, %d is in use\n",
+                out_dir.empty() ? "the current directory" : out_dir.c_str(), msg_number_max);
+    return -1;
+}
+
+enum class failure { none, read, write };
+
+// Header, control lines, text and tear line, in file order, then the file
+// is committed to the disk.
+failure
+write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
+{
+    msg_buffer& b = g_buf;
+    b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
+
+    const msg_hdr_bytes hb = pack_msg_hdr(hdr);
+    std::memcpy(b.bytes, hb.data(), hb.size());
+    b.pending = hb.size();
+
+    char line[block_size];
+    if (point != 0 &&
+        put_line(b, out, line, std::snprintf(line, sizeof line, "\001FMPT %d\r", point)) != 0)
+        return failure::write;
+    if (dest_point != 0 &&
+        put_line(b, out, line, std::snprintf(line, sizeof line, "\001TOPT %d\r", dest_point)) != 0)
+        return failure::write;
+    if (put_line(b, out, line,
+                 std::snprintf(line, sizeof line, "\001INTL %d:%d/%d %d:%d/%d\r", dest_zone,
+                               dest_net, dest_node, zone, net, node)) != 0)
+        return failure::write;
+    // The serial is the clock in seconds, cut to 32 bits.
+    const auto serial = static_cast<unsigned long>(static_cast<std::uint32_t>(std::time(nullptr)));
+    if (put_line(b, out, line,
+                 std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %08lx\r\001PID: %s %s\r",
+                               zone, net, node, point, serial, t_prod, t_ver)) != 0)
+        return failure::write;
+    if (auxattr != 0 && put_line(b, out, line,
+                                 std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
+                                               (auxattr & 0x0008) != 0 ? " DIR" : "",
+                                               (auxattr & 0x0001) != 0 ? " IMM" : "",
+                                               (auxattr & 0x0002) != 0 ? " KFS" : "")) != 0)
+        return failure::write;
+
+    if (text != nullptr) {
+        std::ptrdiff_t actual = 0;
+        do {
+            actual = next_block(b, text, out);
+            if (actual == read_failed)
+                return failure::read;
+            if (actual == write_failed)
+                return failure::write;
+        } while (actual == static_cast<std::ptrdiff_t>(block_size));
+    }
+
+    if (is_from_file != 0 &&
+        put_line(b, out, line, std::snprintf(line, sizeof line, "\r--- %s %s\r", t_prod, t_ver)) !=
+            0)
+        return failure::write;
+    if (flush(b, out) != 0 || out.commit() != 0)
+        return failure::write;
+    return failure::none;
+}
+
+} // namespace
+
 std::int16_t
 do_msg()
 {
+    int num = findnum(out_dir.c_str(), ".msg");
+    if (num > msg_number_max)
+        return numbers_used_up();
+
+    MSG_HDR M_HEADER{};
+    copy_field(M_HEADER.from_user, user);
+    copy_field(M_HEADER.to_user, dest_user);
+    copy_field(M_HEADER.subject, sbj);
+    M_HEADER.dest_node = dest_node;
+    M_HEADER.orig_node = node;
+    M_HEADER.orig_net = net;
+    M_HEADER.dest_net = dest_net;
+    M_HEADER.attrib = attrib == attrib_unset ? default_attrib : attrib;
+
+    std::string txt;
+    bool killrep = false;
+    std::unique_ptr<std::FILE, file_closer> text;
+    if (!filename.empty()) {
+        killrep = filename[0] == '#';
+        txt = killrep ? filename.substr(1) : filename;
+        text.reset(open_shared_read(txt.c_str()));
+        if (text == nullptr) {
+            print_error("Error: Can't open file %s\n", txt.c_str());
+            return -1;
+        }
+        // Reads go straight into the message buffer.
+        std::setvbuf(text.get(), nullptr, _IONBF, 0);
+    }
+
+    staged_file msg;
+    if (msg.create(out_dir.c_str()) != 0) {
+        print_error("Error: Can't create file %s\n", msg_path(num).c_str());
+        return -1;
+    }
+    fix_date(M_HEADER.date_time);
+    switch (write_message(msg, M_HEADER, text.get())) {
+    case failure::none:
+        break;
+    case failure::read:
+        print_error("Error: Can't read file %s\n", txt.c_str());
+        return -1;
+    case failure::write:
+        print_error("Error: Can't write file %s\n", msg_path(num).c_str());
+        return -1;
+    }
+    text.reset();
+
+    // The number is only taken when the complete message gets its name; a
+    // name that exists meanwhile (or that the search did not count) is never
+    // replaced, the next number is tried instead.
+    std::string path = msg_path(num);
+    for (;;) {
+        const publish_result r = msg.publish(path.c_str());
+        if (r == publish_result::published)
+            break;
+        if (r == publish_result::failed) {
+            print_error("Error: Can't create file %s\n", path.c_str());
+            return -1;
+        }
+        if (++num > msg_number_max)
+            return numbers_used_up();
+        path = msg_path(num);
+    }
+
+    // The text may go only once the message's name is on the disk as well.
+    if (sync_dir(out_dir.c_str()) != 0) {
+        remove_file(path.c_str());
+        print_error("Error: Can't write file %s\n", path.c_str());
+        return -1;
+    }
+    if (killrep && remove_file(txt.c_str()) != 0)
+        print_error("Warning: Can't delete file %s\n", txt.c_str());
+
+    std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num, user, zone, net,
+                node, point, dest_user, dest_zone, dest_net, dest_node, dest_point);
     return 0;
 }

@@ -1,0 +1,56 @@
+#include "msg_header.h"
+#include "settings.h"
+
+namespace {
+
+// Two digits of v, which the caller keeps within 0..99.
+char*
+put2(char* p, int v)
+{
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+int
+two_digits(int v)
+{
+    v %= 100;
+    return v < 0 ? -v : v;
+}
+
+} // namespace
+
+char*
+fix_date_at(char* where, std::time_t when)
+{
+    // std::localtime reads TZ itself; one thread, so its static result is safe.
+    std::tm t{};
+    t.tm_mday = 1;
+    if (const std::tm* lt = std::localtime(&when); lt != nullptr)
+        t = *lt;
+    const int mon = t.tm_mon >= 0 && t.tm_mon < 12 ? t.tm_mon : 0;
+
+    // "%02d %3.3s %02d  %02d:%02d:%02d", built by hand so no field can widen it.
+    char* p = put2(where, two_digits(t.tm_mday));
+    *p++ = ' ';
+    for (int i = 0; i < 3; ++i)
+        *p++ = months[mon][i];
+    *p++ = ' ';
+    p = put2(p, two_digits(t.tm_year + 1900));
+    *p++ = ' ';
+    *p++ = ' ';
+    p = put2(p, two_digits(t.tm_hour));
+    *p++ = ':';
+    p = put2(p, two_digits(t.tm_min));
+    *p++ = ':';
+    p = put2(p, two_digits(t.tm_sec));
+    *p = '\0';
+    return where;
+}
+
+char*
+fix_date(char* where)
+{
+    return fix_date_at(where, std::time(nullptr));
+}

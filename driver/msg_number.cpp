@@ -1,0 +1,53 @@
+#include "msg_number.h"
+
+#include "support/platform.h"
+
+namespace {
+
+bool
+is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void
+keep_largest(const char* name, void* ctx)
+{
+    int& num = *static_cast<int*>(ctx);
+    if (const int num1 = msg_name_number(name); num1 > num)
+        num = num1;
+}
+
+} // namespace
+
+int
+msg_name_number(const char* name)
+{
+    // The cut at the first '.' needs no copy: the digits stop there anyway.
+    const char* p = name;
+    while (is_space(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return 0;
+    int value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        // Beyond the range a number names no message; it must not wrap into one.
+        if (value > msg_number_max)
+            return 0;
+    }
+    return negative ? 0 : value;
+}
+
+int
+findnum(const char* path, const char* ext)
+{
+    // A directory that cannot be read yields no names; creating the message
+    // in it then fails and says so.
+    int num = 0;
+    scan_dir_files(path, ext, keep_largest, &num);
+    return num + 1;
+}

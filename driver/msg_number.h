@@ -1,0 +1,17 @@
+// Message numbers: the next free one in a netmail directory.
+#pragma once
+
+constexpr int msg_number_max = 32767; // numbers are signed 16-bit
+
+/// One more than the largest number with which the name of a message file in
+/// path begins (path as it stands before a file name, empty for the current
+/// directory; ext the extension with its dot, any letter case matching), or
+/// 1 when there is none. Only files count. A name is read as "%d" reads it
+/// once cut at its first '.'; numbers below 1 and above msg_number_max count
+/// as none. The result is msg_number_max + 1 when the directory already holds
+/// the highest number: the caller must refuse it. Creates and reserves nothing.
+int findnum(const char* path, const char* ext);
+
+/// The number with which a file name begins, read as above, or 0 when it has
+/// none that could name a message.
+int msg_name_number(const char* name);

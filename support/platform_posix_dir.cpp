@@ -1,0 +1,99 @@
+// Directory services on POSIX systems.
+#include "platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char*
+dir_or_cwd(const char* dir)
+{
+    return dir[0] == '\0' ? "." : dir;
+}
+
+char
+lower_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool
+ends_with_nocase(const char* name, std::size_t len, const char* suffix, std::size_t suffix_len)
+{
+    if (len < suffix_len)
+        return false;
+    const char* tail = name + len - suffix_len;
+    for (std::size_t i = 0; i < suffix_len; ++i)
+        if (lower_ascii(tail[i]) != lower_ascii(suffix[i]))
+            return false;
+    return true;
+}
+
+// Only files count, as the DOS search skips directories and system files.
+// The entry type saves a stat for nearly every entry; links and file systems
+// that give no type need one, and a link counts by what it points to.
+bool
+is_regular(DIR* d, const dirent* e)
+{
+#ifdef DT_UNKNOWN
+    if (e->d_type == DT_REG)
+        return true;
+    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return false;
+#endif
+    struct stat st {};
+    return ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::int16_t
+scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
+{
+    DIR* d = ::opendir(dir_or_cwd(dir));
+    if (d == nullptr)
+        return -1;
+    const std::size_t suffix_len = std::strlen(suffix);
+    std::int16_t rc = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (e == nullptr) {
+            if (errno != 0)
+                rc = -1;
+            break;
+        }
+        if (ends_with_nocase(e->d_name, std::strlen(e->d_name), suffix, suffix_len) &&
+            is_regular(d, e))
+            each(e->d_name, ctx);
+    }
+    ::closedir(d);
+    return rc;
+}
+
+std::int16_t
+sync_dir(const char* dir)
+{
+    const int fd = ::open(dir_or_cwd(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int rc = ::fsync(fd);
+    // Some file systems cannot sync a directory; they keep no separate
+    // directory state to lose.
+    if (rc != 0 && (errno == EINVAL || errno == ENOTSUP))
+        rc = 0;
+    if (::close(fd) != 0 && errno != EINTR)
+        rc = -1;
+    return rc == 0 ? 0 : -1;
+}
+
+std::int16_t
+remove_file(const char* path)
+{
+    return ::unlink(path) == 0 ? 0 : -1;
+}
