@@ -1,11 +1,53 @@
 #include "param_file.h"
 
 #include "support/console.h"
+#include "support/line_reader.h"
+#include "support/platform.h"
+#include "switches.h"
 
-// Stub until parameter files are built.
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A -F or -N switch names a file or directory: a piece of a longer line
+// would name a different one, which the run would then read, write or delete.
+bool
+names_a_path(const char* piece)
+{
+    if (piece[0] != '-' && piece[0] != '/')
+        return false;
+    return piece[1] == 'F' || piece[1] == 'f' || piece[1] == 'N' || piece[1] == 'n';
+}
+
+} // namespace
+
 std::int16_t
 get_param_from_file(const char* path)
 {
-    print_error("Error: Can't open file %s\n", path);
-    return -2;
+    // Read in binary: a CR before the line feed is cut from every line anyway.
+    const std::unique_ptr<std::FILE, file_closer> f(open_shared_read(path));
+    if (f == nullptr) {
+        print_error("Error: Can't open file %s\n", path);
+        return -2;
+    }
+    char buffer[200];
+    bool previous_goes_on = false;
+    bool goes_on = false;
+    // A read error ends the file as its end does.
+    while (read_line_piece(buffer, 199, f.get(), goes_on) != nullptr) {
+        const bool of_cut_line = previous_goes_on || goes_on;
+        previous_goes_on = goes_on;
+        if (of_cut_line && names_a_path(buffer)) {
+            print_error("Error: Line too long in file %s: %s\n", path, buffer);
+            return -1;
+        }
+        if (parse_param(buffer) != 0)
+            return -1;
+    }
+    return 0;
 }

@@ -1,0 +1,234 @@
+// Parameter files as a user meets them: "@" arguments among the others,
+// their lines, their failures, and what reaches the written message.
+#include "test_util.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
+
+class ParamFile : public scratch_test {
+  protected:
+    // Writes a parameter file into the scratch directory and gives its "@" argument.
+    std::string ini(const std::string& name, const std::string& lines)
+    {
+        write_bytes(tmp / name, lines);
+        return "@" + name;
+    }
+
+    // A text field of the message header, up to its first NUL.
+    std::string header_text(std::size_t offset, std::size_t width, const fs::path& msg)
+    {
+        const std::string bytes = read_bytes(msg);
+        if (bytes.size() < 190)
+            return "<no header in " + msg.string() + ">";
+        const std::string field = bytes.substr(offset, width);
+        return field.substr(0, field.find('\0'));
+    }
+};
+
+TEST_F(ParamFile, LinesApplyAtThePlaceOfTheirArgument)
+{
+    // The file's -O replaces the earlier one and completes the -D after it;
+    // a later -O no longer changes how that -D was completed.
+    const std::string own = ini("own.ini", "-O2:250/12\n");
+    const run_result r = run({"-O9:9/9", own, "-D7.1", "-U_", "-O3:100/1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, banner + "Message 1 from   (3:100/1.0) to Sysop (2:250/7.1)\n");
+}
+
+TEST_F(ParamFile, EnvironmentThenFileThenLaterSwitches)
+{
+    fs::create_directory(tmp / "envdir");
+    fs::create_directory(tmp / "filedir");
+    const std::string p = ini("p.ini", "-O2:250/12\n"
+                                       "-Nfiledir\n"
+                                       "-SFrom_the_file\n"
+                                       "-UFile_Sender\n"
+                                       "-TFile_Name\n"
+                                       "-D1\n");
+    const run_result r = run(
+        {
+            p, "-TLater_Name"
+    },
+        {.env = {"ADDRESS=1:1/1", "MAIL=envdir"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Orig. address 1:1/1 accepted from environment.\n");
+    EXPECT_EQ(r.out,
+              banner + "Message 1 from File Sender (2:250/12.0) to Later Name (2:250/1.0)\n");
+    EXPECT_TRUE(list_dir(tmp / "envdir").empty());
+    const fs::path msg = tmp / "filedir" / "1.msg";
+    EXPECT_EQ(header_text(0, 36, msg), "File Sender");
+    EXPECT_EQ(header_text(36, 36, msg), "Later Name");
+    EXPECT_EQ(header_text(72, 72, msg), "From the file");
+}
+
+TEST_F(ParamFile, CommentsBlanksTabsAndIgnoredLines)
+{
+    write_bytes(tmp / "nested.ini", "-B?\n");
+    const std::string p = ini("p.ini", "; settings for the nightly report\n"
+                                       "\n"
+                                       " \t \n"
+                                       "   -O2:250/12   ; our node\n"
+                                       "@nested.ini\n" // no parameter file inside another
+                                       "D1 without its switch character\n"
+                                       "\t-D1\t\n"
+                                       "-TJane_Doe   ; her name\n"
+                                       "-U\tTab\tName\n"
+                                       "-SPart one;part two\n"
+                                       "-Slast line without a line feed");
+    const run_result r = run({p});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, banner + "Message 1 from  Tab Name (2:250/12.0) to Jane Doe (2:250/1.0)\n");
+    EXPECT_EQ(header_text(72, 72, tmp / "1.msg"), "last line without a line feed");
+}
+
+TEST_F(ParamFile, ARefusedLineStopsTheReading)
+{
+    // Warnings show how far the file was read; the argument after it is not applied.
+    const std::string p = ini("p.ini", "-B1\n"
+                                       "-B2\n"
+                                       "-O2:x/1\n"
+                                       "-B4\n");
+    const run_result r = run({"-O2:250/12", "-D1", p, "-B5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Warning: Unknown attribute identifier: '1'\n"
+                     "Warning: Unknown attribute identifier: '2'\n"
+                     "Illegal origination address 2:x/1, exiting\n");
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(list_dir(tmp), std::vector<std::string>{"p.ini"});
+}
+
+TEST_F(ParamFile, TheSameFileNamedTwiceIsReadTwice)
+{
+    const std::string p = ini("dest.ini", "-D5\n-B?\n");
+    const run_result r = run({"-O2:250/12", p, "-O3:100/1", p});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: Unknown attribute identifier: '?'\n"
+                     "Warning: Unknown attribute identifier: '?'\n");
+    // The second reading completes -D5 from the own address of its moment.
+    EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (3:100/1.0) to Sysop (3:100/5.0)\n");
+}
+
+TEST_F(ParamFile, CrLfLineEnds)
+{
+    // A CR left on the line would spoil the address and warn about the -B value.
+    const std::string p = ini("dos.ini", "-O2:250/12\r\n"
+                                         "-D1\r\n"
+                                         "-Bp\r\n"
+                                         "-SDOS_subject\r\n"
+                                         "-TCut\rhere\r\n");
+    const run_result r = run({p});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Cut (2:250/1.0)\n");
+    EXPECT_EQ(header_text(72, 72, tmp / "1.msg"), "DOS subject");
+}
+
+TEST_F(ParamFile, LongLinesAreReadIn198CharacterPieces)
+{
+    // 250 characters: a piece of 198 and one of 52, which is a switch of its own.
+    const std::string subject_line =
+        "-S" + std::string(196, 's') + "   -Bp?" + std::string(45, 'k');
+    ASSERT_EQ(subject_line.size(), 250u);
+    // A second piece that is no switch is ignored.
+    const std::string name_line = "-T" + std::string(248, 't');
+    const std::string p = ini("long.ini", "-O2:250/12\n-D1\n" + subject_line + "\n" + name_line);
+    const run_result r = run({p});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: Unknown attribute identifier: '?'\n");
+    EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to " + std::string(35, 't') +
+                         " (2:250/1.0)\n");
+    const fs::path msg = tmp / "1.msg";
+    EXPECT_EQ(header_text(72, 72, msg), std::string(71, 's'));
+    EXPECT_EQ(header_text(36, 36, msg), std::string(35, 't'));
+}
+
+TEST_F(ParamFile, UnopenableFilesEndTheRun)
+{
+    fs::create_directory(tmp / "adir");
+    struct open_case {
+        std::string arg;
+        std::string err;
+    };
+    // clang-format off
+    const open_case cases[] = {
+        {"@missing.ini",     "Error: Can't open file missing.ini\n"},
+        {"@",                "Error: Can't open file \n"}, // an empty name
+        {"@adir",            "Error: Can't open file adir\n"},
+        {"@" + tmp.string(), "Error: Can't open file " + tmp.string() + "\n"},
+    };
+    // clang-format on
+    for (const open_case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const run_result r = run({"-O2:250/12", "-D1", c.arg, "-B?"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(list_dir(tmp), std::vector<std::string>{"adir"});
+    }
+}
+
+TEST_F(ParamFile, APathFromACutLineIsRefused)
+{
+    // The cut names of these lines exist: the run must neither read, nor
+    // write to, nor delete them.
+    const std::string long_name(196, 'n');
+    const std::string short_name(195, 'n');
+    const std::string cut_text = "#" + short_name;
+    write_bytes(tmp / long_name, "text\n");
+    write_bytes(tmp / short_name, "text\n");
+    fs::create_directory(tmp / "other");
+    struct cut_case {
+        std::string line;
+        std::string shown; // the refused piece
+    };
+    // clang-format off
+    const cut_case cases[] = {
+        {"-F" + cut_text + "xyz",                       "-F" + cut_text},
+        {"-F" + long_name + "xyz",                      "-F" + long_name},
+        {"/f" + long_name + "xyz",                      "/f" + long_name},
+        {"-N" + long_name + "/" + std::string(60, 'd'), "-N" + long_name},
+        {"-S" + std::string(196, 's') + " -Nother",     "-Nother"}, // a later piece
+        {"-S" + std::string(196, 's') + "\t/nother;",   "/nother"},
+        {"-F" + std::string(200, 'a'),                  "-F" + std::string(196, 'a')},
+    };
+    // clang-format on
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 4) + "... (" + std::to_string(c.line.size()) + ")");
+        const std::string p = ini("p.ini", "-O2:250/12\n-D1\n" + c.line + "\n-B?\n");
+        const run_result r = run({p});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "Error: Line too long in file p.ini: " + c.shown + "\n");
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(list_dir(tmp),
+                  (std::vector<std::string>{short_name, long_name, "other", "p.ini"}));
+        EXPECT_TRUE(list_dir(tmp / "other").empty());
+        EXPECT_EQ(read_bytes(tmp / short_name), "text\n");
+        EXPECT_EQ(read_bytes(tmp / long_name), "text\n");
+    }
+}
+
+TEST_F(ParamFile, PathsThatFillAWholePieceAreKept)
+{
+    // 198 characters and the line end, LF or CR LF: nothing of the name is cut.
+    const std::string name(196, 'n');
+    write_bytes(tmp / name, "text\n");
+    const std::string lines[] = {"-F" + name + "\n", "-F" + name + "\r\n", "-F" + name};
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.size());
+        fs::remove(tmp / "1.msg");
+        const std::string p = ini("p.ini", "-O2:250/12\n-D1\n" + line);
+        const run_result r = run({p});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
+        EXPECT_NE(read_bytes(tmp / "1.msg").find("text"), std::string::npos);
+    }
+}
+
+} // namespace
