@@ -1,0 +1,258 @@
+// The stored message as mail processors read it: every byte of the file,
+// but for the date text and the MSGID serial, which are checked against the
+// clock.
+#include "test_util.h"
+
+#include <cstdint>
+#include <ctime>
+#include <regex>
+
+namespace {
+
+const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
+const std::string date_mask = "DD Mon YY  HH:MM:SS";
+const std::string serial_mask = "SSSSSSSS";
+
+// The header as it should be, with the date masked.
+struct hdr_want {
+    std::string from = "Scrivox", to = "Sysop", subject;
+    std::int16_t dest_node = 1, orig_node = 12, orig_net = 250, dest_net = 250;
+    std::uint16_t attrib = 0x0181;
+};
+
+void
+put16(std::string& s, std::size_t off, std::uint16_t v)
+{
+    s[off] = static_cast<char>(v & 0xFF);
+    s[off + 1] = static_cast<char>(v >> 8);
+}
+
+std::string
+header(const hdr_want& h)
+{
+    std::string s(190, '\0');
+    s.replace(0, h.from.size(), h.from);
+    s.replace(36, h.to.size(), h.to);
+    s.replace(72, h.subject.size(), h.subject);
+    s.replace(144, date_mask.size(), date_mask);
+    put16(s, 166, static_cast<std::uint16_t>(h.dest_node));
+    put16(s, 168, static_cast<std::uint16_t>(h.orig_node));
+    put16(s, 172, static_cast<std::uint16_t>(h.orig_net));
+    put16(s, 174, static_cast<std::uint16_t>(h.dest_net));
+    put16(s, 186, h.attrib);
+    return s;
+}
+
+const std::string pid = "\x01PID: Scrivox 1.3\r";
+const std::string tear = "\r--- Scrivox 1.3\r";
+
+// The default control lines of a message from 2:250/12 to 2:250/1.
+const std::string plain_kludges =
+    "\x01INTL 2:250/1 2:250/12\r\x01MSGID: 2:250/12.0 " + serial_mask + "\r" + pid;
+
+// The file with its date text and MSGID serial checked and masked: both must
+// show the clock between the start and the end of the run (TZ=UTC0).
+std::string
+masked(std::string f, std::time_t before, std::time_t after)
+{
+    if (f.size() < 190) {
+        ADD_FAILURE() << "file of " << f.size() << " bytes";
+        return f;
+    }
+    const std::string date = f.substr(144, 19);
+    std::smatch m;
+    static const std::regex date_re(
+        "(\\d\\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (\\d\\d)  "
+        "(\\d\\d):(\\d\\d):(\\d\\d)");
+    if (!std::regex_match(date, m, date_re)) {
+        ADD_FAILURE() << "date text '" << date << "'";
+    } else {
+        static const std::string mons = "JanFebMarAprMayJunJulAugSepOctNovDec";
+        std::tm t{};
+        t.tm_mday = std::stoi(m[1]);
+        t.tm_mon = static_cast<int>(mons.find(m[2].str()) / 3);
+        t.tm_year = 100 + std::stoi(m[3]);
+        t.tm_hour = std::stoi(m[4]);
+        t.tm_min = std::stoi(m[5]);
+        t.tm_sec = std::stoi(m[6]);
+        const std::time_t when = timegm(&t);
+        EXPECT_GE(when, before) << date;
+        EXPECT_LE(when, after) << date;
+        f.replace(144, 19, date_mask);
+    }
+    const std::size_t p = f.find("\r\x01PID: ");
+    const std::size_t id = f.find("\x01MSGID: ");
+    if (p == std::string::npos || id == std::string::npos || p < id + 8) {
+        ADD_FAILURE() << "no MSGID and PID lines";
+        return f;
+    }
+    const std::string serial = f.substr(p - 8, 8);
+    if (!std::regex_match(serial, std::regex("[0-9a-f]{8}")) || f[p - 9] != ' ') {
+        ADD_FAILURE() << "MSGID serial '" << serial << "'";
+    } else {
+        const auto v = static_cast<std::time_t>(std::stoul(serial, nullptr, 16));
+        EXPECT_GE(v, before);
+        EXPECT_LE(v, after);
+        f.replace(p - 8, 8, serial_mask);
+    }
+    return f;
+}
+
+class Message : public scratch_test {
+  protected:
+    void SetUp() override
+    {
+        scratch_test::SetUp();
+        fs::create_directory(tmp / "net");
+    }
+
+    // Runs with the own address 2:250/12 and the netmail directory net/; on
+    // success gives the one message written there, masked.
+    std::string write_msg(const std::vector<std::string>& args, const std::string& own = "2:250/12")
+    {
+        const std::time_t before = std::time(nullptr);
+        last = run(args, {
+                             .env = {"ADDRESS=" + own, "MAIL=net", "TZ=UTC0"}
+        });
+        const std::time_t after = std::time(nullptr);
+        EXPECT_EQ(last.status, 0) << last.err;
+        const std::vector<std::string> names = list_dir(tmp / "net");
+        if (names != std::vector<std::string>{"1.msg"}) {
+            ADD_FAILURE() << "netmail directory holds " << names.size() << " entries";
+            return {};
+        }
+        return masked(read_bytes(tmp / "net" / "1.msg"), before, after);
+    }
+
+    run_result last;
+};
+
+TEST_F(Message, HeaderAndControlLines)
+{
+    struct msg_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string own;
+        hdr_want hdr;
+        std::string body;
+    };
+    // clang-format off
+    const msg_case cases[] = {
+        {"defaults: attribute 0x0181, no tear line without -F",
+         {"-D2:250/1"}, "2:250/12", {}, plain_kludges},
+        {"-B without letters gives 0",
+         {"-D2:250/1", "-B"}, "2:250/12", {.attrib = 0}, plain_kludges},
+        {"attribute letters alone, no FLAGS line",
+         {"-D2:250/1", "-Bpc"}, "2:250/12", {.attrib = 0x0003}, plain_kludges},
+        {"names and subject, underscores as blanks",
+         {"-D2:250/1", "-UJohn_Smith", "-TAnn", "-SHello_world"}, "2:250/12",
+         {.from = "John Smith", .to = "Ann", .subject = "Hello world"}, plain_kludges},
+        {"longest names and subject",
+         {"-D2:250/1", "-U" + std::string(35, 'u'), "-T" + std::string(35, 't'),
+          "-S" + std::string(71, 's')}, "2:250/12",
+         {.from = std::string(35, 'u'), .to = std::string(35, 't'),
+          .subject = std::string(71, 's')}, plain_kludges},
+        {"points: FMPT before TOPT, MSGID with the own point, header without points or zones",
+         {"-D3:40/5.7"}, "2:250/12.3",
+         {.dest_node = 5, .dest_net = 40},
+         "\x01" "FMPT 3\r\x01TOPT 7\r\x01INTL 3:40/5 2:250/12\r\x01MSGID: 2:250/12.3 " +
+             serial_mask + "\r" + pid},
+        {"wildcards are -1: 0xFF 0xFF in the header, -1 in the lines",
+         {"-D2:250/-1.0"}, "2:-1/12",
+         {.dest_node = -1, .orig_net = -1},
+         "\x01INTL 2:250/-1 2:-1/12\r\x01MSGID: 2:-1/12.0 " + serial_mask + "\r" + pid},
+        {"FLAGS in the order DIR IMM KFS",
+         {"-D2:250/1", "-Beid"}, "2:250/12", {.attrib = 0},
+         plain_kludges + "\x01" "FLAGS DIR IMM KFS\r"},
+        {"one flag with attributes",
+         {"-D2:250/1", "-Bpe"}, "2:250/12", {.attrib = 0x0001},
+         plain_kludges + "\x01" "FLAGS KFS\r"},
+        {"-F with an empty name: the tear line only",
+         {"-D2:250/1", "-F"}, "2:250/12", {}, plain_kludges + tear},
+    };
+    // clang-format on
+    for (const msg_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        EXPECT_EQ(write_msg(c.args, c.own), header(c.hdr) + c.body);
+    }
+}
+
+TEST_F(Message, TextBytesAndLineEnds)
+{
+    const std::string lf511 = std::string(510, 'a') + "\n";
+    struct text_case {
+        const char* what;
+        std::string text, want;
+    };
+    // clang-format off
+    const text_case cases[] = {
+        {"empty text adds nothing", "", ""},
+        {"511 bytes", std::string(511, 'x'), std::string(511, 'x')},
+        {"512 bytes", std::string(512, 'y'), std::string(512, 'y')},
+        {"513 bytes", std::string(513, 'z'), std::string(513, 'z')},
+        {"CR LF line ends stay", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+        {"lone LF becomes CR", "one\ntwo\n\nend", "one\rtwo\r\rend"},
+        {"CR alone and LF CR stay", "a\rb\n\rc", "a\rb\r\rc"},
+        {"CR at the end of a block, LF at the start of the next: a pair",
+         std::string(511, 'b') + "\r\nx", std::string(511, 'b') + "\r\nx"},
+        {"LF at the start of a block after a LF", lf511 + "\nx", std::string(510, 'a') + "\r\rx"},
+        {"NUL and control bytes kept", std::string("a\0b\x01\x1a\xff", 6),
+         std::string("a\0b\x01\x1a\xff", 6)},
+        {"large text across many buffers", std::string(300000, 'q') + "\r\n" +
+                                               std::string(70000, 'w') + "\n",
+         std::string(300000, 'q') + "\r\n" + std::string(70000, 'w') + "\r"},
+    };
+    // clang-format on
+    for (const text_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        write_bytes(tmp / "t.txt", c.text);
+        EXPECT_EQ(write_msg({"-D2:250/1", "-Ft.txt"}), header({}) + plain_kludges + c.want + tear);
+        EXPECT_EQ(read_bytes(tmp / "t.txt"), c.text); // the text file itself is left alone
+    }
+}
+
+TEST_F(Message, ReportLineNamesBothAddresses)
+{
+    write_msg({"-D3:40/5.7", "-UJohn_Smith", "-TAnn_Lee"});
+    EXPECT_EQ(last.out, banner + "Message 1 from John Smith (2:250/12.0) to Ann Lee (3:40/5.7)\n");
+    EXPECT_EQ(last.err, "Orig. address 2:250/12 accepted from environment.\n");
+}
+
+TEST_F(Message, HashTextIsDeletedAfterTheMessage)
+{
+    write_bytes(tmp / "t.txt", "bye\n");
+    EXPECT_EQ(write_msg({"-D2:250/1", "-F#t.txt"}), header({}) + plain_kludges + "bye\r" + tear);
+    EXPECT_FALSE(fs::exists(tmp / "t.txt"));
+}
+
+TEST_F(Message, TextThatCannotBeOpened)
+{
+    fs::create_directory(tmp / "adir");
+    struct open_case {
+        std::string arg, err;
+    };
+    const open_case cases[] = {
+        {"-Fnosuch.txt",  "Error: Can't open file nosuch.txt\n"},
+        {"-F#nosuch.txt", "Error: Can't open file nosuch.txt\n"},
+        {"-F#",           "Error: Can't open file \n"          },
+        {"-Fadir",        "Error: Can't open file adir\n"      },
+    };
+    for (const open_case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const run_result r = run(
+            {
+                "-D2:250/1", c.arg
+        },
+            {.env = {"ADDRESS=2:250/12", "MAIL=net"}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, "Orig. address 2:250/12 accepted from environment.\n" + c.err);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+    }
+}
+
+} // namespace
