@@ -93,10 +93,17 @@ staged_file::create(const char* dir)
 {
     discard();
     guard_signals();
-    const std::string stem = std::string(dir) + ".scrivox-" + std::to_string(::getpid());
+    std::string stem = dir;
+    stem += ".scrivox-";
+    stem += std::to_string(::getpid());
     // A name left by a killed process with our process id is skipped.
     for (int n = 0; n < 100; ++n) {
-        temp_ = stem + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".tmp";
+        temp_ = stem;
+        if (n != 0) {
+            temp_ += '-';
+            temp_ += std::to_string(n);
+        }
+        temp_ += ".tmp";
         g_pending = temp_.c_str();
         fd_ = create_excl(temp_.c_str());
         if (fd_ >= 0) {

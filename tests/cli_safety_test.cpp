@@ -241,10 +241,10 @@ TEST_F(Safety, ReaderNeverSeesPartialMessage)
     std::vector<pid_t> pids;
     std::vector<std::thread> feeders;
     for (int i = 0; i < runs; ++i) {
-        const fs::path fifo = tmp / ("t" + std::to_string(i));
+        const std::string name = "fifo" + std::to_string(i);
+        const fs::path fifo = tmp / name;
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        pids.push_back(spawn({"-D2:250/1", "-F" + fifo.filename().string()}, tmp,
-                             tmp / "out" / std::to_string(i)));
+        pids.push_back(spawn({"-D2:250/1", "-F" + name}, tmp, tmp / "out" / std::to_string(i)));
         feeders.emplace_back(feed_slowly, fifo, text);
     }
     for (int i = 0; i < runs; ++i) {
