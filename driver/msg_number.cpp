@@ -10,16 +10,8 @@ is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void
-keep_largest(const char* name, void* ctx)
-{
-    int& num = *static_cast<int*>(ctx);
-    if (const int num1 = msg_name_number(name); num1 > num)
-        num = num1;
-}
-
-} // namespace
-
+// The number with which a file name begins, or 0 when it has none that
+// could name a message.
 int
 msg_name_number(const char* name)
 {
@@ -41,6 +33,16 @@ msg_name_number(const char* name)
     }
     return negative ? 0 : value;
 }
+
+void
+keep_largest(const char* name, void* ctx)
+{
+    int& num = *static_cast<int*>(ctx);
+    if (const int num1 = msg_name_number(name); num1 > num)
+        num = num1;
+}
+
+} // namespace
 
 int
 findnum(const char* path, const char* ext)

@@ -11,7 +11,3 @@ constexpr int msg_number_max = 32767; // numbers are signed 16-bit
 /// as none. The result is msg_number_max + 1 when the directory already holds
 /// the highest number: the caller must refuse it. Creates and reserves nothing.
 int findnum(const char* path, const char* ext);
-
-/// The number with which a file name begins, read as above, or 0 when it has
-/// none that could name a message.
-int msg_name_number(const char* name);

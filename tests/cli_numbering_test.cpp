@@ -19,10 +19,10 @@ report(int num)
 // An entry of the netmail directory before the run: "f:name" a file, "d:" a
 // directory, "p:" a FIFO, "l:name>target" a symbolic link.
 void
-make_entry(const fs::path& dir, const std::string& spec)
+make_entry(const fs::path& dir, const std::string& entry)
 {
-    const std::string name = spec.substr(2);
-    switch (spec[0]) {
+    const std::string name = entry.substr(2);
+    switch (entry[0]) {
     case 'f':
         write_bytes(dir / name, "x");
         break;
@@ -38,7 +38,7 @@ make_entry(const fs::path& dir, const std::string& spec)
         break;
     }
     default:
-        FAIL() << spec;
+        FAIL() << entry;
     }
 }
 

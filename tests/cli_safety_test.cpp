@@ -259,4 +259,25 @@ TEST_F(Safety, ReaderNeverSeesPartialMessage)
     EXPECT_EQ(list_dir(tmp / "net").size(), static_cast<std::size_t>(runs)); // no temporaries
 }
 
+TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
+{
+    fs::create_directory(tmp / "net");
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid = spawn({"-D2:250/1", "-Ffifo"}, tmp, tmp / "out");
+        const int fd = open((tmp / "fifo").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "half a text", 11), 11);
+        // The run now waits for the rest of the text with its message staged.
+        for (int i = 0; i < 5000 && list_dir(tmp / "net").empty(); ++i)
+            usleep(1000);
+        EXPECT_EQ(list_dir(tmp / "net").size(), 1u);
+        kill(pid, sig);
+        EXPECT_EQ(wait_status(pid), 128 + sig);
+        close(fd);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+    }
+}
+
 } // namespace
