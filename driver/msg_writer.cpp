@@ -31,8 +31,8 @@ struct msg_buffer {
     bool after_cr;       // the text byte before the next one is a CR
 };
 
-// Static: the writer takes no memory from the heap, and only the pages that a
-// message reaches are ever touched.
+// Static and fixed: memory does not grow with the text, and only the pages
+// that a message reaches are ever touched.
 msg_buffer g_buf;
 
 constexpr std::ptrdiff_t read_failed = -1;
