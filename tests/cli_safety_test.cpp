@@ -104,43 +104,15 @@ TEST_F(Safety, NetmailDirectoryThatCannotTakeTheMessage)
     }
 }
 
-// Starts the program without waiting, output to out; the caller reaps it.
+// Starts the program without waiting, both streams into out; the caller reaps it.
 pid_t
 spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out)
 {
-    std::vector<std::string> words = program_words();
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
-    if (const char* path = std::getenv("PATH"))
-        env.push_back(std::string("PATH=") + path);
-    std::vector<char*> argv, envp;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (o < 0 || in < 0 || chdir(cwd.c_str()) != 0)
-            _exit(126);
-        dup2(in, 0), dup2(o, 1), dup2(o, 2);
-        execve(argv[0], argv.data(), envp.data());
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int
-wait_status(pid_t pid)
-{
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return start_program(args,
+                         {
+                             .cwd = cwd, .env = {"ADDRESS=2:250/12", "MAIL=net"}
+    },
+                         out, {});
 }
 
 // Runs n copies at once, each writing a message with the given text file;
@@ -155,7 +127,7 @@ run_concurrently(const fs::path& dir, int n, const std::string& text_arg)
     std::vector<std::pair<int, std::string>> results;
     for (int i = 0; i < n; ++i) {
         const int st = pids[static_cast<std::size_t>(i)] > 0
-                           ? wait_status(pids[static_cast<std::size_t>(i)])
+                           ? wait_program(pids[static_cast<std::size_t>(i)])
                            : -1;
         results.emplace_back(st, read_bytes(dir / "out" / std::to_string(i)));
     }
@@ -248,7 +220,7 @@ TEST_F(Safety, ReaderNeverSeesPartialMessage)
         feeders.emplace_back(feed_slowly, fifo, text);
     }
     for (int i = 0; i < runs; ++i) {
-        EXPECT_EQ(wait_status(pids[static_cast<std::size_t>(i)]), 0)
+        EXPECT_EQ(wait_program(pids[static_cast<std::size_t>(i)]), 0)
             << read_bytes(tmp / "out" / std::to_string(i));
         feeders[static_cast<std::size_t>(i)].join();
     }
@@ -274,7 +246,7 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
             usleep(1000);
         EXPECT_EQ(list_dir(tmp / "net").size(), 1u);
         kill(pid, sig);
-        EXPECT_EQ(wait_status(pid), 128 + sig);
+        EXPECT_EQ(wait_program(pid), 128 + sig);
         close(fd);
         EXPECT_TRUE(list_dir(tmp / "net").empty());
     }

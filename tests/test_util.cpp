@@ -75,18 +75,10 @@ program_words()
     return g_program;
 }
 
-run_result
-run_program(const std::vector<std::string>& args, const run_options& opts)
+pid_t
+start_program(const std::vector<std::string>& args, const run_options& opts, const fs::path& out,
+              const fs::path& err)
 {
-    if (g_out.path.empty()) {
-        char templ[] = "/tmp/scrivox-out-XXXXXX";
-        if (mkdtemp(templ) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        g_out.path = templ;
-    }
-    const fs::path out_file = g_out.path / "stdout";
-    const fs::path err_file = g_out.path / "stderr";
-
     std::vector<std::string> words = g_program;
     words.insert(words.end(), args.begin(), args.end());
     std::vector<std::string> env;
@@ -110,9 +102,8 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e =
-            opts.merge_err ? dup(o) : open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = err.empty() ? dup(o) : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
         if (o < 0 || e < 0 || in < 0)
             _exit(126);
@@ -126,11 +117,32 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
             execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+int
+wait_program(pid_t pid)
+{
     int st = 0;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+run_result
+run_program(const std::vector<std::string>& args, const run_options& opts)
+{
+    if (g_out.path.empty()) {
+        char templ[] = "/tmp/scrivox-out-XXXXXX";
+        if (mkdtemp(templ) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        g_out.path = templ;
+    }
+    const fs::path out_file = g_out.path / "stdout";
+    const fs::path err_file = opts.merge_err ? fs::path() : g_out.path / "stderr";
+
     run_result r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.status = wait_program(start_program(args, opts, out_file, err_file));
     r.out = strip_cr(read_bytes(out_file));
     r.err = opts.merge_err ? std::string() : strip_cr(read_bytes(err_file));
     return r;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,14 @@ struct run_options {
 /// The command that runs the program under test, as words (a path, or an
 /// emulator followed by the program), set from --program= on the command line.
 const std::vector<std::string>& program_words();
+
+/// Starts the program under test with args and does not wait: standard
+/// output goes to out, standard error to err (to out as well when err is empty).
+pid_t start_program(const std::vector<std::string>& args, const run_options& opts,
+                    const fs::path& out, const fs::path& err);
+
+/// Waits for a started program; its exit status, or 128 + the signal that killed it.
+int wait_program(pid_t pid);
 
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
