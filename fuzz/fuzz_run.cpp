@@ -1,0 +1,194 @@
+// Whole runs in this process, on a fuzzed argument vector, parameter file,
+// text file, netmail directory and ADDRESS. The input is up to five pieces
+// separated by NUL bytes:
+//   1. the arguments, one per line;
+//   2. the contents of params.ini (no file when the piece is missing);
+//   3. the contents of text.txt (likewise);
+//   4. names to create in the netmail directory first, one per line; a name
+//      ending in '/' is made a directory;
+//   5. the value of ADDRESS (unset when the piece is missing).
+// Every run works in a sandbox directory: a last -N switch sends the message
+// to its netmail directory, the current directory is the sandbox while the
+// run lasts, and inputs whose parameter files or text file would lie outside
+// it are skipped, so that '#' can delete nothing but a sandbox file.
+#include "driver/param_file.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "driver/switches.h"
+#include "fuzz_util.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_sandbox;
+int g_home = -1; // the directory the fuzzer was started in
+
+const std::string tear = "\r--- Scrivox 1.3\r";
+
+bool
+inside_sandbox(std::string_view name)
+{
+    return name.find('/') == std::string_view::npos && name != "..";
+}
+
+std::set<std::string>
+names_in(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string
+contents(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void
+write_file(const fs::path& p, std::string_view bytes)
+{
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Applies the arguments as the run will, to learn which text file the run
+// would open, without writing anything. False when a parameter file or the
+// text file would lie outside the sandbox.
+bool
+stays_in_sandbox(const std::vector<char*>& args)
+{
+    reset_settings();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const char* arg = args[i];
+        if (arg[0] == '@' && !inside_sandbox(arg + 1))
+            return false;
+        if ((arg[0] == '@' ? get_param_from_file(arg + 1) : parse_param(arg)) != 0)
+            break;
+    }
+    const std::string_view txt =
+        std::string_view(filename).substr(!filename.empty() && filename[0] == '#' ? 1 : 0);
+    return inside_sandbox(txt);
+}
+
+struct sandbox_visit {
+    sandbox_visit() { fuzz_check(::chdir(g_sandbox.c_str()) == 0, "enter the sandbox"); }
+    ~sandbox_visit()
+    {
+        fuzz_check(::fchdir(g_home) == 0, "leave the sandbox");
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(g_sandbox, ec))
+            fs::remove_all(e.path(), ec);
+    }
+};
+
+} // namespace
+
+extern "C" int
+LLVMFuzzerInitialize(int*, char***)
+{
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string templ = std::string(base) + "/scrivox-fuzz-run-XXXXXX";
+    fuzz_check(mkdtemp(templ.data()) != nullptr, "a sandbox directory");
+    g_sandbox = templ;
+    g_home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fuzz_check(g_home >= 0, "the start directory can be opened");
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(g_sandbox, ec);
+    });
+    return 0;
+}
+
+extern "C" int
+LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<std::string_view> piece =
+        split({reinterpret_cast<const char*>(data), size}, '\0');
+
+    std::vector<std::unique_ptr<char[]>> words;
+    words.push_back(heap_text("scrivox"));
+    if (!piece[0].empty()) {
+        for (std::string_view w : split(piece[0], '\n'))
+            words.push_back(heap_text(w));
+        words.push_back(heap_text("-Nnet")); // the last -N wins
+    }
+    std::vector<char*> args;
+    for (const auto& w : words)
+        args.push_back(w.get());
+
+    const sandbox_visit visit;
+    fs::create_directory("net");
+    if (piece.size() > 1)
+        write_file("params.ini", piece[1]);
+    if (piece.size() > 2)
+        write_file("text.txt", piece[2]);
+    if (piece.size() > 3)
+        for (std::string_view name : split(piece[3], '\n')) {
+            const bool dir = name.ends_with('/');
+            if (dir)
+                name.remove_suffix(1);
+            if (name.empty() || name == "." || !inside_sandbox(name))
+                continue;
+            const fs::path p = fs::path("net") / std::string(name);
+            std::error_code ec;
+            if (dir)
+                fs::create_directory(p, ec);
+            else if (!fs::exists(p, ec))
+                write_file(p, "old");
+        }
+    if (!stays_in_sandbox(args))
+        return -1; // not worth keeping in the corpus
+    if (piece.size() > 4)
+        ::setenv("ADDRESS", std::string(piece[4]).c_str(), 1);
+    else
+        ::unsetenv("ADDRESS");
+    ::unsetenv("MAIL");
+
+    const std::set<std::string> sandbox_before = names_in(".");
+    const std::set<std::string> net_before = names_in("net");
+    const std::string text_before = contents("text.txt");
+    const std::string params_before = contents("params.ini");
+
+    reset_settings();
+    const int status = scrivox_main(static_cast<int>(args.size()), args.data());
+    std::fflush(stdout);
+
+    fuzz_check(status == 0 || status == 1 || status == 2, "exit status 0, 1 or 2");
+    const std::set<std::string> net_after = names_in("net");
+    fuzz_check(
+        std::includes(net_after.begin(), net_after.end(), net_before.begin(), net_before.end()),
+        "no entry of the netmail directory goes");
+    std::vector<std::string> added;
+    std::set_difference(net_after.begin(), net_after.end(), net_before.begin(), net_before.end(),
+                        std::back_inserter(added));
+    const bool killrep = !filename.empty() && filename[0] == '#';
+    if (status == 0) {
+        fuzz_check(added.size() == 1 && added[0].ends_with(".msg") && added[0][0] != '.',
+                   "a run that succeeds adds exactly one message");
+        const std::string msg = contents(fs::path("net") / added[0]);
+        fuzz_check(msg.size() >= 190, "the message holds its header");
+        fuzz_check(is_from_file == 0 || msg.ends_with(tear), "a -F message ends in the tear line");
+        if (killrep)
+            fuzz_check(!fs::exists(filename.substr(1)), "the '#' text file is deleted");
+    } else {
+        fuzz_check(added.empty(), "a failed run leaves nothing in the netmail directory");
+        fuzz_check(contents("text.txt") == text_before && contents("params.ini") == params_before,
+                   "a failed run deletes no file");
+    }
+    std::set<std::string> sandbox_after = names_in(".");
+    if (status == 0 && killrep)
+        sandbox_after.insert(filename.substr(1));
+    fuzz_check(sandbox_after == sandbox_before, "nothing is written outside the netmail directory");
+    return 0;
+}

@@ -1,0 +1,22 @@
+#include "driver/settings.h"
+#include "fuzz_util.h"
+
+namespace {
+
+// Bits that some -B letter sets; no switch can set any other.
+constexpr std::uint16_t attrib_letters = 0x5B93;
+constexpr std::uint16_t auxattr_letters = 0x000B;
+
+} // namespace
+
+void
+check_settings_bounds()
+{
+    fuzz_check(std::strlen(sbj) <= subject_max, "subject within 71 characters");
+    fuzz_check(std::strlen(user) <= name_max, "sender name within 35 characters");
+    fuzz_check(std::strlen(dest_user) <= name_max, "addressee name within 35 characters");
+    fuzz_check(attrib == attrib_unset || (attrib & ~attrib_letters) == 0,
+               "attribute word holds only switch bits");
+    fuzz_check((auxattr & ~auxattr_letters) == 0, "FLAGS bits only DIR, IMM, KFS");
+    fuzz_check(is_from_file == 0 || is_from_file == 1, "is_from_file is a flag");
+}

@@ -1,0 +1,36 @@
+// The switch parser on any run of switches, one per line.
+#include "driver/settings.h"
+#include "driver/switches.h"
+#include "fuzz_util.h"
+
+namespace {
+
+char
+upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+extern "C" int
+LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    reset_settings();
+    for (std::string_view line : split(as_text(data, size), '\n')) {
+        const std::unique_ptr<char[]> arg = heap_text(line);
+        const std::int16_t r = parse_param(arg.get());
+        fuzz_check(r == 0 || r == -1, "result is 0 or -1");
+        const bool is_switch = line.size() >= 2 && (line[0] == '-' || line[0] == '/');
+        const char letter = is_switch ? upper(line[1]) : '\0';
+        if (r == -1)
+            fuzz_check(letter == 'D' || letter == 'O', "only an address switch is refused");
+        if (letter == 'F')
+            fuzz_check(filename == line.substr(2) && is_from_file == 1, "a -F path is taken whole");
+        if (letter == 'N')
+            fuzz_check(out_dir == line.substr(2), "a -N path is taken whole");
+        check_settings_bounds();
+    }
+    fuzz_check(parse_param(nullptr) == 0, "a null switch is ignored");
+    return 0;
+}
