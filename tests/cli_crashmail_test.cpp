@@ -1,0 +1,400 @@
+// What a real tosser makes of our messages: Debian's crashmail exports each
+// message from a netmail directory into a type 2+ packet, which is decoded
+// here as the receiving system would read it. crashmail must be installed
+// (CI installs it); without it the tests fail rather than pass unseen.
+#include "test_util.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The tosser's configuration: our node 2:250/12 with the netmail directory
+// as a *.msg area, every destination reached directly, no packing into
+// bundles, so that each export is one plain packet in the outbound.
+const char prefs_template[] =
+    R"(; crashmail configuration for the interop tests; @ is the test's directory.
+SYSOP "Test Sysop"
+; Level 6 logs every step; the tests read the log, as the exit status
+; of crashmail is 0 even after errors.
+LOGFILE "@/crashmail.log"
+LOGLEVEL 6
+INBOUND "@/in"
+; Binkley-style outbound: out/ for our zone, out.003/ for zone 3 and
+; NNNNnnnn.pnt/ directories for points; packets are named after the
+; flavour: .out normal, .cut crash, .hut hold.
+OUTBOUND "@/out"
+TEMPDIR "@/tmp"
+CREATEPKTDIR "@/tmp"
+PACKETDIR "@/pkt"
+STATSFILE "@/crashmail.stats"
+DUPEFILE "@/crashmail.dupes" 200
+AKA 2:250/12.0
+; Every message goes straight to its destination (crash mail to a point
+; goes to the point's boss node, which crashmail decides itself).
+ROUTE "*:*/*.*" "*:*/*.*" 2:250/12.0
+; The area that the programs write into. crashmail never exports 1.msg
+; (it keeps that number for a high-water mark), and only Local messages.
+NETMAIL "NETMAIL" 2:250/12.0 MSG "@/net"
+)";
+
+const std::string tear = "\r--- Scrivox 1.3\r";
+
+std::uint16_t
+get16(const std::string& s, std::size_t off)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s.at(off)) |
+                                      static_cast<unsigned char>(s.at(off + 1)) << 8);
+}
+
+// A NUL-terminated field of at most max bytes (the NUL included) at pos.
+std::string
+take_text(const std::string& s, std::size_t& pos, std::size_t max)
+{
+    const std::size_t nul = s.find('\0', pos);
+    if (nul == std::string::npos || nul - pos >= max)
+        throw std::runtime_error("field without its NUL at offset " + std::to_string(pos));
+    std::string t = s.substr(pos, nul - pos);
+    pos = nul + 1;
+    return t;
+}
+
+struct packed_msg {
+    std::uint16_t orig_node, dest_node, orig_net, dest_net, attrib;
+    std::string date, to, from, subject;
+    std::vector<std::string> kludges; // the ^A lines, without ^A and CR, in order
+    std::string body;                 // the text without the ^A lines
+};
+
+struct packet {
+    std::uint16_t orig_zone, orig_net, orig_node, orig_point;
+    std::uint16_t dest_zone, dest_net, dest_node, dest_point;
+    std::vector<packed_msg> msgs;
+};
+
+// Splits a packed message's text at its CRs: lines that begin with ^A are
+// control lines, all others make up the body, each with its CR.
+void
+split_text(const std::string& text, packed_msg& m)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t cr = text.find('\r', at);
+        cr = cr == std::string::npos ? text.size() : cr;
+        if (text[at] == '\x01')
+            m.kludges.push_back(text.substr(at + 1, cr - at - 1));
+        else
+            m.body += text.substr(at, cr + 1 - at);
+        at = cr + 1;
+    }
+}
+
+// A type 2+ packet (FSC-0039/0048 header, FTS-0001 packed messages).
+packet
+decode_packet(const std::string& p)
+{
+    if (p.size() < 60)
+        throw std::runtime_error("packet of " + std::to_string(p.size()) + " bytes");
+    if (get16(p, 18) != 2)
+        throw std::runtime_error("packet version " + std::to_string(get16(p, 18)));
+    const std::uint16_t cw = get16(p, 44), cw_copy = get16(p, 40);
+    if ((cw & 1) == 0 || cw_copy != static_cast<std::uint16_t>((cw << 8 | cw >> 8) & 0xFFFF))
+        throw std::runtime_error("not a type 2+ packet");
+    packet k{get16(p, 46), get16(p, 20), get16(p, 0), get16(p, 50), get16(p, 48), get16(p, 22),
+             get16(p, 2),  get16(p, 52), {}};
+    std::size_t pos = 58;
+    while (get16(p, pos) == 2) {
+        packed_msg m{get16(p, pos + 2),
+                     get16(p, pos + 4),
+                     get16(p, pos + 6),
+                     get16(p, pos + 8),
+                     get16(p, pos + 10),
+                     {},
+                     {},
+                     {},
+                     {},
+                     {},
+                     {}};
+        pos += 14;
+        m.date = take_text(p, pos, 20);
+        m.to = take_text(p, pos, 36);
+        m.from = take_text(p, pos, 36);
+        m.subject = take_text(p, pos, 72);
+        split_text(take_text(p, pos, p.size()), m);
+        k.msgs.push_back(std::move(m));
+    }
+    if (get16(p, pos) != 0 || pos + 2 != p.size())
+        throw std::runtime_error("packet does not end after its messages");
+    return k;
+}
+
+// Every file below the outbound directories, relative to dir.
+std::vector<std::string>
+outbound_files(const fs::path& dir)
+{
+    std::vector<std::string> files;
+    for (const fs::directory_entry& top : fs::directory_iterator(dir)) {
+        if (!top.path().filename().string().starts_with("out"))
+            continue;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(top.path()))
+            if (e.is_regular_file())
+                files.push_back(fs::relative(e.path(), dir).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string
+find_crashmail()
+{
+    const char* path = std::getenv("PATH");
+    for (const std::string& d : std::vector<std::string>{path != nullptr ? path : "", "/usr/bin"}) {
+        std::size_t at = 0;
+        while (at <= d.size()) {
+            const std::size_t colon = std::min(d.find(':', at), d.size());
+            const fs::path p = fs::path(d.substr(at, colon - at)) / "crashmail";
+            if (colon > at && access(p.c_str(), X_OK) == 0)
+                return p.string();
+            at = colon + 1;
+        }
+    }
+    return {};
+}
+
+// One case: the switches of a run (after -N), and what arrives.
+struct interop_case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string text;        // the text file t.txt; -F names it
+    std::string packet_path; // where crashmail puts the packet
+    std::uint16_t pkt_dest[4];
+    std::uint16_t msg_route[4]; // orig net, orig node, dest net, dest node of the packed message
+    std::uint16_t attrib;       // attributes of the packed message
+    std::string from, to, subject;
+    std::vector<std::string> kludges; // "MSGID" stands for the MSGID line of the message file
+    std::string body;
+    std::string exported; // the export line of the log: the route crashmail read
+};
+
+class Crashmail : public scratch_test {
+  protected:
+    void SetUp() override
+    {
+        scratch_test::SetUp();
+        crashmail = find_crashmail();
+        ASSERT_FALSE(crashmail.empty())
+            << "crashmail is not installed (apt-get install crashmail); these tests need it";
+        std::string prefs = prefs_template;
+        for (std::size_t at; (at = prefs.find('@')) != std::string::npos;)
+            prefs.replace(at, 1, tmp.string());
+        write_bytes(tmp / "crashmail.prefs", prefs);
+    }
+
+    // A fresh netmail directory holding 1.msg, which crashmail never exports,
+    // and fresh outbound and work directories.
+    void fresh_dirs()
+    {
+        for (const char* d : {"net", "in", "out", "out.003", "tmp", "pkt"})
+            fs::remove_all(tmp / d);
+        for (const char* d : {"net", "in", "out", "tmp", "pkt"})
+            fs::create_directory(tmp / d);
+        fs::remove(tmp / "crashmail.log");
+        write_bytes(tmp / "net" / "1.msg", "");
+    }
+
+    // crashmail SETTINGS <prefs> SCAN; gives its log.
+    std::string scan()
+    {
+        std::vector<std::string> words = {crashmail, "SETTINGS", (tmp / "crashmail.prefs").string(),
+                                          "SCAN"};
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::string path_env = "PATH=/usr/bin:/bin";
+        char* envp[] = {path_env.data(), nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (tmp / "crashmail.out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, crashmail.c_str(), &fa, nullptr, argv.data(), envp);
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(rc, 0);
+        int st = 0;
+        if (rc == 0)
+            waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << read_bytes(tmp / "crashmail.out");
+        const std::string log = read_bytes(tmp / "crashmail.log");
+        // Its errors are the log lines of level '%'.
+        EXPECT_EQ(log.find("\n% "), std::string::npos) << log;
+        return log;
+    }
+
+    std::string crashmail;
+};
+
+// clang-format off
+const interop_case cases[] = {
+    {"same zone, CR LF text, names and subject with blanks",
+     {"-O2:250/12", "-D2:250/1", "-Ft.txt", "-SHello_from_here", "-UJohn_Smith", "-TJane_Doe"},
+     "Hello there\r\nSecond line\r\n",
+     "out/00fa0001.out", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0001,
+     "John Smith", "Jane Doe", "Hello from here",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     "Hello there\r\nSecond line\r\n" + tear,
+     "Exporting message #2 from \"John Smith\" to \"Jane Doe\" at 2:250/1\n"},
+    {"another zone",
+     {"-O2:250/12", "-D3:333/4", "-Ft.txt", "-SZone 3"},
+     "Far away\r\n",
+     "out.003/014d0004.out", {3, 333, 4, 0}, {250, 12, 333, 4}, 0x0001,
+     "Scrivox", "Sysop", "Zone 3",
+     {"INTL 3:333/4 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     "Far away\r\n" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 3:333/4\n"},
+    {"points on both sides",
+     {"-O2:250/12.3", "-D2:250/1.7", "-Ft.txt", "-SPoints"},
+     "From point to point\r\n",
+     "out/00fa0001.pnt/00000007.out", {2, 250, 1, 7}, {250, 12, 250, 1}, 0x0001,
+     "Scrivox", "Sysop", "Points",
+     {"FMPT 3", "TOPT 7", "INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     "From point to point\r\n" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1.7\n"},
+    {"crash with local",
+     {"-O2:250/12", "-D2:250/1", "-Ft.txt", "-Blc", "-SCrash"},
+     "Urgent\r\n",
+     "out/00fa0001.cut", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0002,
+     "Scrivox", "Sysop", "Crash",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     "Urgent\r\n" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
+    {"hold with local, all three FLAGS",
+     {"-O2:250/12", "-D2:250/1", "-Ft.txt", "-Blh", "-Bdie", "-SHold"},
+     "Come and get it\r\n",
+     "out/00fa0001.hut", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0200,
+     "Scrivox", "Sysop", "Hold",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3", "FLAGS DIR IMM KFS"},
+     "Come and get it\r\n" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
+    {"crash from a point to a point goes to the boss node",
+     {"-O2:250/12.3", "-D3:333/4.5", "-Ft.txt", "-Blcp", "-SBoss"},
+     "Via the boss\r\n",
+     "out.003/014d0004.cut", {3, 333, 4, 0}, {250, 12, 333, 4}, 0x0003,
+     "Scrivox", "Sysop", "Boss",
+     {"FMPT 3", "TOPT 5", "INTL 3:333/4 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     "Via the boss\r\n" + tear,
+     "Cannot send Crash to a point, sending to 3:333/4.0 instead\n"},
+    {"LF text: each line still ends in a CR",
+     {"-O2:250/12", "-D2:250/1", "-Ft.txt", "-SUnix text"},
+     "one\ntwo\n\nfour",
+     "out/00fa0001.out", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0001,
+     "Scrivox", "Sysop", "Unix text",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     "one\rtwo\r\rfour" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
+    {"empty text: only the tear line",
+     {"-O2:250/12", "-D2:250/1", "-Ft.txt"},
+     "",
+     "out/00fa0001.out", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0001,
+     "Scrivox", "Sysop", "",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
+};
+// clang-format on
+
+TEST_F(Crashmail, ReadsWhatWeWrite)
+{
+    for (const interop_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fresh_dirs();
+        write_bytes(tmp / "t.txt", c.text);
+        std::vector<std::string> args = c.args;
+        args.push_back("-Nnet");
+        const run_result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string msg = read_bytes(tmp / "net" / "2.msg");
+        ASSERT_GT(msg.size(), 190u);
+        const std::string date = msg.substr(144, 19);
+        const std::size_t at = msg.find("\x01MSGID: ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string msgid = msg.substr(at + 1, msg.find('\r', at) - at - 1);
+
+        const std::string log = scan();
+        EXPECT_NE(log.find(c.exported), std::string::npos) << log;
+        EXPECT_NE(log.find("1 message exported"), std::string::npos) << log;
+        ASSERT_EQ(outbound_files(tmp), std::vector<std::string>{c.packet_path}) << log;
+        packet k;
+        ASSERT_NO_THROW(k = decode_packet(read_bytes(tmp / c.packet_path)));
+
+        EXPECT_EQ((std::vector<std::uint16_t>{k.orig_zone, k.orig_net, k.orig_node, k.orig_point}),
+                  (std::vector<std::uint16_t>{2, 250, 12, 0}));
+        EXPECT_EQ((std::vector<std::uint16_t>{k.dest_zone, k.dest_net, k.dest_node, k.dest_point}),
+                  (std::vector<std::uint16_t>(c.pkt_dest, c.pkt_dest + 4)));
+        ASSERT_EQ(k.msgs.size(), 1u);
+        const packed_msg& m = k.msgs[0];
+        EXPECT_EQ((std::vector<std::uint16_t>{m.orig_net, m.orig_node, m.dest_net, m.dest_node}),
+                  (std::vector<std::uint16_t>(c.msg_route, c.msg_route + 4)));
+        EXPECT_EQ(m.attrib, c.attrib);
+        EXPECT_EQ(m.from, c.from);
+        EXPECT_EQ(m.to, c.to);
+        EXPECT_EQ(m.subject, c.subject);
+        EXPECT_EQ(m.date, date);
+        EXPECT_TRUE(std::regex_match(
+            m.date, std::regex("[0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                               "[0-9][0-9]  [0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+            << m.date;
+
+        // The tosser adds its Via line last; all else is ours, in our order.
+        std::vector<std::string> kludges = m.kludges;
+        ASSERT_FALSE(kludges.empty());
+        EXPECT_TRUE(kludges.back().starts_with("Via 2:250/12 @")) << kludges.back();
+        kludges.pop_back();
+        std::vector<std::string> want = c.kludges;
+        for (std::string& w : want)
+            if (w == "MSGID")
+                w = msgid;
+        EXPECT_EQ(kludges, want);
+        EXPECT_TRUE(std::regex_match(msgid, std::regex("MSGID: [-0-9:/.]+ [0-9a-f]{8}"))) << msgid;
+        EXPECT_EQ(m.body, c.body);
+    }
+}
+
+TEST_F(Crashmail, LeavesAMessageWithoutLocalAlone)
+{
+    fresh_dirs();
+    write_bytes(tmp / "t.txt", "Private only\r\n");
+    ASSERT_EQ(run({"-O2:250/12", "-D2:250/1", "-Ft.txt", "-Bp", "-Nnet"}).status, 0);
+    const std::string log = scan();
+    EXPECT_NE(log.find("No messages exported"), std::string::npos) << log;
+    EXPECT_TRUE(outbound_files(tmp).empty());
+}
+
+TEST_F(Crashmail, ExportsEveryMessageOfOneScan)
+{
+    // Runs one after the other pick 2, 3, 4: crashmail packs all of them.
+    fresh_dirs();
+    for (const char* s : {"-SFirst", "-SSecond", "-SThird"}) {
+        write_bytes(tmp / "t.txt", std::string(s + 2) + "\r\n");
+        ASSERT_EQ(run({"-O2:250/12", "-D2:250/1", "-F#t.txt", s, "-Nnet"}).status, 0);
+    }
+    const std::string log = scan();
+    EXPECT_NE(log.find("3 messages exported"), std::string::npos) << log;
+    ASSERT_EQ(outbound_files(tmp), std::vector<std::string>{"out/00fa0001.out"});
+    packet k;
+    ASSERT_NO_THROW(k = decode_packet(read_bytes(tmp / "out/00fa0001.out")));
+    std::vector<std::string> subjects, bodies;
+    for (const packed_msg& m : k.msgs)
+        subjects.push_back(m.subject), bodies.push_back(m.body);
+    EXPECT_EQ(subjects, (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_EQ(bodies, (std::vector<std::string>{"First\r\n" + tear, "Second\r\n" + tear,
+                                                "Third\r\n" + tear}));
+}
+
+} // namespace
