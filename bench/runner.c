@@ -281,7 +281,8 @@ main(int argc, char** argv)
         for (int i = 0; i < command_count; i++)
             run_once(&commands[i]);
     double round_ms = warmup > 0 ? (now_ms() - warm_start) / warmup : 0;
-    int rounds = round_ms > 0 ? (int)(budget_s * 1e3 / round_ms) : max_rounds;
+    /* Without a warm-up there is nothing to go by: the fewest rounds then. */
+    int rounds = round_ms > 0 ? (int)(budget_s * 1e3 / round_ms) : min_rounds;
     if (rounds < min_rounds)
         rounds = min_rounds;
     if (rounds > max_rounds)
