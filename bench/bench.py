@@ -175,7 +175,8 @@ class Bench:
             commands = [("cat", out, "rm:" + out, [shutil.which("cat"), text]),
                         ("scrivox", "-", made, self.scrivox("scrivox", d, text)),
                         ("scrivox2", "-", made, self.scrivox("scrivox2", d, text)),
-                        ("job floor with the text", "-", made, [job, d, text])]
+                        ("job floor with the text", "-", made, [job, d, text]),
+                        ("the same, unsynced", "-", made, [job, "-n", d, text])]
             case = "text of " + label
             self.case_names.append((case, "cat", None))
             self.run_case(case, commands)
@@ -242,9 +243,12 @@ class Bench:
         for label, _, _ in TEXTS:
             case = "text of " + label
             synced = res[(case, "job floor with the text")]["ratio"]
-            lines.append("info    %s: the job floor with the text takes %.2f× cat; scrivox %.2f× "
-                         "and scrivox2 %.2f× that floor" % (
-                             case, synced, res[(case, "scrivox")]["ratio"] / synced,
+            floor_ms = res[(case, "job floor with the text")]["ms"]
+            sync_ms = floor_ms - res[(case, "the same, unsynced")]["ms"]
+            lines.append("info    %s: the job floor with the text takes %.2f× cat, %.0f%% of it "
+                         "in the two syncs; scrivox %.2f× and scrivox2 %.2f× that floor" % (
+                             case, synced, 100 * sync_ms / floor_ms,
+                             res[(case, "scrivox")]["ratio"] / synced,
                              res[(case, "scrivox2")]["ratio"] / synced))
         for p in ("scrivox", "scrivox2"):
             for small, large in (("empty directory", "32,767 messages"),

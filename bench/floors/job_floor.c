@@ -5,7 +5,9 @@
  * Given a text file, the message is the text's bytes instead, copied through
  * a 64 KiB buffer: the same job with a text, as the least it can cost.
  *
- *     job_floor DIR [TEXT]
+ * With -n it leaves out both syncs, to show what they cost.
+ *
+ *     job_floor [-n] DIR [TEXT]
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -97,8 +99,14 @@ copy_text(int fd, const char* text_name)
 int
 main(int argc, char** argv)
 {
+    int sync = 1;
+    if (argc > 1 && strcmp(argv[1], "-n") == 0) {
+        sync = 0;
+        argv++;
+        argc--;
+    }
     if (argc != 2 && argc != 3) {
-        fprintf(stderr, "usage: job_floor DIR [TEXT]\n");
+        fprintf(stderr, "usage: job_floor [-n] DIR [TEXT]\n");
         return 1;
     }
     const char* dir_name = argv[1];
@@ -123,7 +131,7 @@ main(int argc, char** argv)
     int fd = openat(dir_fd, tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return fail("can't create", tmp);
-    if ((argc == 3 ? copy_text(fd, argv[2]) : write_body(fd)) != 0 || fsync(fd) != 0 ||
+    if ((argc == 3 ? copy_text(fd, argv[2]) : write_body(fd)) != 0 || (sync && fsync(fd) != 0) ||
         close(fd) != 0) {
         unlinkat(dir_fd, tmp, 0);
         return fail("can't write", tmp);
@@ -146,7 +154,7 @@ main(int argc, char** argv)
     }
     if (unlinkat(dir_fd, tmp, 0) != 0)
         return fail("can't remove", tmp);
-    if (fsync(dir_fd) != 0)
+    if (sync && fsync(dir_fd) != 0)
         return fail("can't sync", dir_name);
     closedir(dir);
     return 0;
