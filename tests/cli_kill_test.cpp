@@ -39,7 +39,9 @@ line_pool()
 std::string
 text_of(int i, std::size_t size)
 {
-    std::string t = "run " + std::to_string(i) + "\r\n";
+    std::string t = "run ";
+    t += std::to_string(i);
+    t += "\r\n";
     const std::string& pool = line_pool();
     const std::size_t from =
         pool.find("\r\n", static_cast<std::size_t>(i + 1) * 7919 % max_text) + 2;
@@ -107,7 +109,9 @@ TEST_F(Kill, EveryMessageIsWholeAndNoTextGoesBeforeItsMessage)
     int killed = 0, finished = 0;
     for (int i = 0; i < runs; ++i) {
         sizes[i] = text_size(gen);
-        const std::string name = "t" + std::to_string(i) + ".txt";
+        std::string name = "t";
+        name += std::to_string(i);
+        name += ".txt";
         write_bytes(tmp / name, text_of(i, sizes[i]));
         const pid_t pid = start_program({"-D2:250/1", "-F#" + name}, {.cwd = tmp, .env = opts.env},
                                         tmp / "out", "");
