@@ -15,16 +15,21 @@
 
 namespace {
 
-constexpr std::uint16_t default_attrib = 0x0181; // Private + KillSent + Local
-constexpr std::size_t block_size = 512;          // the text is taken in blocks of this size
-constexpr std::size_t io_size = 64 * 1024;       // ... out of one buffer of this size
+constexpr std::uint16_t default_attrib = 0x0181;       // Private + KillSent + Local
+constexpr std::size_t block_size = 512;                // the text is taken in blocks of this size
+constexpr std::size_t io_size = 64 * 1024;             // the file is written in pieces of this size
+constexpr std::size_t capacity = io_size + block_size; // ... out of one buffer of this size
 
-// The message collects in one buffer that goes to the file whenever it runs
-// low, so a short message is one write. The text is read straight into the
-// buffer behind the bytes that wait to be written, in large reads, and taken
-// from there block by block; the line-feed mend works in place.
+// The message collects in one buffer, so a short message is one write. The
+// text is read straight into the buffer behind the bytes that wait to be
+// written, in large reads, and taken from there block by block; the line-feed
+// mend works in place. A long message goes to the file in whole pieces of
+// io_size, each starting on a multiple of io_size: the file system can then keep
+// the file in large pages and sync it markedly faster than when the writes
+// straddle page boundaries. The extra block lets a block straddle the end of a
+// piece.
 struct msg_buffer {
-    std::uint8_t bytes[io_size];
+    std::uint8_t bytes[capacity];
     std::size_t pending; // [0, pending) waits to be written
     std::size_t ahead;   // the next `ahead` bytes were read from the text but not taken yet
     bool text_end;       // the text has been read to its end
@@ -77,13 +82,18 @@ mend_line_feeds(std::uint8_t* p, std::size_t n, bool& after_cr)
     after_cr = ends_in_cr;
 }
 
+// Writes every pending byte, or with `whole_pieces` only a whole piece, when
+// there is one.
 std::int16_t
-flush(msg_buffer& b, staged_file& out)
+flush(msg_buffer& b, staged_file& out, bool whole_pieces = false)
 {
-    if (out.write(b.bytes, b.pending) != 0)
+    const std::size_t n = whole_pieces ? b.pending / io_size * io_size : b.pending;
+    if (n == 0)
+        return 0;
+    if (out.write(b.bytes, n) != 0)
         return -1;
-    std::memmove(b.bytes, b.bytes + b.pending, b.ahead);
-    b.pending = 0;
+    std::memmove(b.bytes, b.bytes + n, b.pending - n + b.ahead);
+    b.pending -= n;
     return 0;
 }
 
@@ -94,7 +104,8 @@ put_line(msg_buffer& b, staged_file& out, const char* line, int n)
     if (n < 0 || static_cast<std::size_t>(n) >= block_size)
         return -1;
     const auto len = static_cast<std::size_t>(n); // the NUL is not part of the message
-    if (io_size - b.pending - b.ahead < len && flush(b, out) != 0)
+    if (capacity - b.pending - b.ahead < len &&
+        (flush(b, out, true) != 0 || (capacity - b.pending - b.ahead < len && flush(b, out) != 0)))
         return -1;
     std::memcpy(b.bytes + b.pending, line, len);
     b.pending += len;
@@ -107,9 +118,10 @@ std::ptrdiff_t
 next_block(msg_buffer& b, std::FILE* text, staged_file& out)
 {
     if (b.ahead < block_size && !b.text_end) {
-        if (io_size - b.pending - b.ahead < io_size / 2 && flush(b, out) != 0)
+        // Fewer than io_size bytes then remain pending, so there is room.
+        if (flush(b, out, true) != 0)
             return write_failed;
-        const std::size_t want = io_size - b.pending - b.ahead;
+        const std::size_t want = capacity - b.pending - b.ahead;
         const std::size_t got = std::fread(b.bytes + b.pending + b.ahead, 1, want, text);
         b.ahead += got;
         if (got < want) {

@@ -182,6 +182,14 @@ TEST_F(Message, HeaderAndControlLines)
 TEST_F(Message, TextBytesAndLineEnds)
 {
     const std::string lf511 = std::string(510, 'a') + "\n";
+    // Line ends of every kind, repeating with a period that puts each pair of
+    // bytes on the boundaries of the blocks and of the larger writes.
+    std::string dense, dense_want;
+    for (std::size_t i = 0; i < 200000; ++i) {
+        const char c = "ab\r\n\n\r"[i % 6];
+        dense += c;
+        dense_want += c == '\n' && (i == 0 || dense[i - 1] != '\r') ? '\r' : c;
+    }
     struct text_case {
         const char* what;
         std::string text, want;
@@ -203,6 +211,7 @@ TEST_F(Message, TextBytesAndLineEnds)
         {"large text across many buffers", std::string(300000, 'q') + "\r\n" +
                                                std::string(70000, 'w') + "\n",
          std::string(300000, 'q') + "\r\n" + std::string(70000, 'w') + "\r"},
+        {"dense line ends across many buffers", dense, dense_want},
     };
     // clang-format on
     for (const text_case& c : cases) {
