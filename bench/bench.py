@@ -156,6 +156,7 @@ class Bench:
             if os.path.exists(job_static):
                 commands.append(("job floor, static", "-", made, [job_static, d]))
             if size == 0:
+                commands.append(("job floor, unsynced", "-", made, [job, "-n", d]))
                 out = os.path.join(scratch, "bare.out")
                 commands.append(("bare floor", "-", "rm:" + out, [bare, out]))
                 if crashwrite:
@@ -240,6 +241,10 @@ class Bench:
             check(r <= 1.3, "%s, text of 16 MiB: %.2f× cat (at most 1.3×)" % (p, r))
             r = res[("text of 4 KiB", p)]["ratio"]
             check(r <= 1.0, "%s, text of 4 KiB: %.2f× cat (at most 1.0×)" % (p, r))
+        floor_ms = res[("empty directory", "job floor")]["ms"]
+        sync_ms = floor_ms - res[("empty directory", "job floor, unsynced")]["ms"]
+        lines.append("info    empty directory: %.0f%% of the job floor is in its two syncs"
+                     % (100 * sync_ms / floor_ms))
         for label, _, _ in TEXTS:
             case = "text of " + label
             synced = res[(case, "job floor with the text")]["ratio"]
