@@ -14,6 +14,7 @@ import random
 import shutil
 import subprocess
 import sys
+import time
 
 # Bump when the layout of the data sets changes, so old copies are rebuilt.
 LAYOUT = "2"
@@ -88,6 +89,31 @@ def prepare(work):
     return sets, texts
 
 
+def cpu_idle_times():
+    idle = {}
+    with open("/proc/stat") as f:
+        for line in f:
+            f = line.split()
+            if f[0].startswith("cpu") and f[0] != "cpu":
+                idle[int(f[0][3:])] = int(f[4]) + int(f[5])  # idle + iowait
+    return idle
+
+
+def quietest_cpu():
+    """The allowed CPU that was idle most over a short look, so that the runs
+    share it with as little else as possible."""
+    if not hasattr(os, "sched_getaffinity"):
+        return None
+    allowed = os.sched_getaffinity(0)
+    try:
+        before = cpu_idle_times()
+        time.sleep(0.5)
+        after = cpu_idle_times()
+    except (OSError, ValueError, IndexError):
+        return max(allowed)
+    return max(allowed, key=lambda c: (after.get(c, 0) - before.get(c, 0), c))
+
+
 def entries(path):
     return len(os.listdir(path))
 
@@ -99,9 +125,7 @@ class Bench:
         self.tools = os.path.abspath(args.tools)
         self.bin = os.path.abspath(args.bin)
         self.results = {}  # (case, command) -> dict
-        self.cpu = None
-        if hasattr(os, "sched_getaffinity"):
-            self.cpu = max(os.sched_getaffinity(0))
+        self.cpu = args.cpu if args.cpu is not None else quietest_cpu()
         self.taskset = shutil.which("taskset")
 
     def scrivox(self, program, netmail, text=None):
@@ -302,6 +326,7 @@ def main():
     p.add_argument("--work", required=True, help="where the data sets are kept")
     p.add_argument("--out", required=True, help="where the table and the plot go")
     p.add_argument("--quick", action="store_true", help="few rounds: a smoke run")
+    p.add_argument("--cpu", type=int, help="the CPU to run on (default: the quietest one)")
     p.add_argument("--budget", type=float, default=20, help="seconds per case")
     p.add_argument("--min-rounds", type=int, default=21)
     p.add_argument("--max-rounds", type=int, default=1000)
