@@ -5,6 +5,7 @@
 #include "param_file.h"
 #include "settings.h"
 #include "support/console.h"
+#include "support/platform.h"
 #include "switches.h"
 
 #include <cstdio>
@@ -75,8 +76,7 @@ scrivox_main(int num, char** args)
             return 2;
     }
 
-    if (!out_dir.empty() && out_dir.back() != '/')
-        out_dir += '/';
+    add_dir_separator(out_dir);
     blanks_for_underscores(sbj);
     blanks_for_underscores(user);
     blanks_for_underscores(dest_user);

@@ -13,14 +13,21 @@
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
 
+/// Ends a netmail directory with the separator that lets a file name follow
+/// it: '/' unless it ends in one; on Windows a backslash unless it ends in
+/// a backslash or '/'. An empty directory (the current one) stays empty.
+void add_dir_separator(std::string& dir);
+
 /// Called once for each name that scan_dir_files yields; ctx is passed through.
 using dir_name_fn = void (*)(const char* name, void* ctx);
 
 /// Calls each(name, ctx) for every entry of the directory dir whose name ends
 /// in suffix in any letter case and that is a regular file or a link to one
 /// (directories, dangling links, pipes, sockets and devices are skipped), in
-/// the directory's own order. dir is a prefix as it stands before a file name:
-/// empty for the current directory, else ending in a separator. 0 when the
+/// the directory's own order; on Windows by attributes instead: hidden,
+/// read-only and archive files count, directories and system files do not.
+/// dir is a prefix as it stands before a file name: empty for the current
+/// directory, else ending in a separator. 0 when the
 /// whole directory was read; -1 when it cannot be opened or read (names seen
 /// before the failure have been passed). Prints nothing.
 std::int16_t scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx);

@@ -52,6 +52,13 @@ is_regular(DIR* d, const dirent* e)
 
 } // namespace
 
+void
+add_dir_separator(std::string& dir)
+{
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+}
+
 std::int16_t
 scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
 {
