@@ -153,10 +153,14 @@ TEST_F(Driver, NetmailDirectoryGetsItsSeparator)
 
 TEST_F(Driver, NamesAndSubjectKeepTheirBytes)
 {
+    // A Windows program gets its words in its ANSI code page (1252 under
+    // wine), converted from the host's UTF-8: given in UTF-8 there, these
+    // letters arrive as the bytes that the other builds are given.
+    const bool utf8 = program_is_windows();
     const run_result r = run(
         {
-            "-O2:250/12", "-D1", "-U\xc4ngstr\xf6m", "-Snew_\xe9t\xe9",
-            "-T" + std::string(50, 'T')
+            "-O2:250/12", "-D1", utf8 ? "-U\xc3\x84ngstr\xc3\xb6m" : "-U\xc4ngstr\xf6m",
+            utf8 ? "-Snew_\xc3\xa9t\xc3\xa9" : "-Snew_\xe9t\xe9", "-T" + std::string(50, 'T')
     },
         {.env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}});
     ASSERT_EQ(r.status, 0) << r.err;

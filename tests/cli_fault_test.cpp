@@ -31,7 +31,8 @@ struct runner {
 std::vector<runner>
 runners()
 {
-    if (geteuid() != 0)
+    // wine runs only for the owner of its prefix.
+    if (geteuid() != 0 || program_is_windows())
         return {
             {"this user", false}
         };
@@ -116,8 +117,8 @@ TEST_F(Fault, NetmailDirectoryThatIsReadOnly)
             EXPECT_EQ(r.status, 0) << "root writes into a read-only directory";
             continue;
         }
-        expect_clean_failure(r, "Error: Can't create file net/1.msg\n", {}, tmp / "t.txt",
-                             "keep me\r\n");
+        expect_clean_failure(r, "Error: Can't create file net" + dir_separator() + "1.msg\n", {},
+                             tmp / "t.txt", "keep me\r\n");
     }
 }
 
@@ -154,6 +155,8 @@ TEST_F(Fault, FilesThatCannotBeRead)
 
 TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
 {
+    if (program_is_windows())
+        GTEST_SKIP() << "a FIFO as the text: a Windows program reads none under wine";
     fs::create_directory(tmp / "net");
     fs::create_directory(tmp / "log");
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
@@ -172,7 +175,7 @@ TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
     close(fd);
     EXPECT_EQ(wait_program(pid), 2);
     EXPECT_EQ(read_bytes(tmp / "log" / "out"),
-              banner + accepted + "Error: Can't create file net/1.msg\n");
+              banner + accepted + "Error: Can't create file net" + dir_separator() + "1.msg\n");
     EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"fifo", "log"})); // the '#' text stays
 }
 
@@ -187,8 +190,8 @@ TEST_F(Fault, FullFileSystem)
         SCOPED_TRACE(who.name);
         // The text does not fit.
         run_result r = run({"-D2:250/1", "-F#big.txt"}, {.env = env, .in_child = child_as(who)});
-        expect_clean_failure(r, "Error: Can't write file net/1.msg\n", {}, tmp / "big.txt",
-                             std::string(200 * 1024, 'b'));
+        expect_clean_failure(r, "Error: Can't write file net" + dir_separator() + "1.msg\n", {},
+                             tmp / "big.txt", std::string(200 * 1024, 'b'));
 
         // Nothing fits: the file system was full before the run.
         {
@@ -200,8 +203,8 @@ TEST_F(Fault, FullFileSystem)
             close(fill);
         }
         r = run({"-D2:250/1", "-F#small.txt"}, {.env = env, .in_child = child_as(who)});
-        expect_clean_failure(r, "Error: Can't write file net/1.msg\n", {"filler"},
-                             tmp / "small.txt", "small\r\n");
+        expect_clean_failure(r, "Error: Can't write file net" + dir_separator() + "1.msg\n",
+                             {"filler"}, tmp / "small.txt", "small\r\n");
         fs::remove(tmp / "net" / "filler");
 
         // Room again: the same message goes through.
@@ -223,8 +226,8 @@ TEST_F(Fault, ReadOnlyFileSystem)
         SCOPED_TRACE(who.name);
         const run_result r =
             run({"-D2:250/1", "-F#t.txt"}, {.env = env, .in_child = child_as(who)});
-        expect_clean_failure(r, "Error: Can't create file net/1.msg\n", {}, tmp / "t.txt",
-                             "keep me\r\n");
+        expect_clean_failure(r, "Error: Can't create file net" + dir_separator() + "1.msg\n", {},
+                             tmp / "t.txt", "keep me\r\n");
     }
 }
 

@@ -10,8 +10,10 @@ main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     take_program_options(argc, argv);
     if (program_words().empty() && !GTEST_FLAG_GET(list_tests)) {
-        std::fprintf(stderr, "usage: %s --program=<command> [--pass-env=A,B] [--strip-cr]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s --program=<command> [--pass-env=A,B] [--strip-cr] [--probe=<command>]\n",
+            argv[0]);
         return 2;
     }
     return RUN_ALL_TESTS();

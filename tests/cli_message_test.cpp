@@ -3,6 +3,7 @@
 // clock.
 #include "test_util.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <regex>
@@ -114,7 +115,10 @@ class Message : public scratch_test {
         last = run(args, {
                              .env = {"ADDRESS=" + own, "MAIL=net", "TZ=UTC0"}
         });
-        const std::time_t after = std::time(nullptr);
+        // The fine clock: time() reads a coarse one that can lag behind the
+        // clock that a program under an emulator reads.
+        const std::time_t after =
+            std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         EXPECT_EQ(last.status, 0) << last.err;
         const std::vector<std::string> names = list_dir(tmp / "net");
         if (names != std::vector<std::string>{"1.msg"}) {

@@ -42,6 +42,17 @@ make_entry(const fs::path& dir, const std::string& entry)
     }
 }
 
+// FIFOs and symbolic links: a Windows program meets neither on its own
+// system, and wine shows them as plain files.
+bool
+has_posix_entry(const std::vector<std::string>& entries)
+{
+    for (const std::string& e : entries)
+        if (e[0] == 'p' || e[0] == 'l')
+            return true;
+    return false;
+}
+
 class Numbering : public scratch_test {
   protected:
     // Fills a fresh net/ with the entries and runs once; returns the run.
@@ -110,6 +121,8 @@ TEST_F(Numbering, LargestLeadingNumberPlusOne)
     // clang-format on
     for (const num_case& c : cases) {
         SCOPED_TRACE(c.why);
+        if (program_is_windows() && has_posix_entry(c.entries))
+            continue;
         expect_written(run_in(c.entries), c.want);
     }
 }
@@ -130,6 +143,8 @@ TEST_F(Numbering, TakenNameIsNeverReplaced)
     // clang-format on
     for (const taken_case& c : cases) {
         SCOPED_TRACE(c.why);
+        if (program_is_windows() && has_posix_entry(c.entries))
+            continue;
         expect_written(run_in(c.entries), c.want);
         for (const std::string& e : c.entries) {
             const fs::file_status st =
@@ -153,7 +168,8 @@ TEST_F(Numbering, NoNumberAbove32767)
         const run_result r = run_in(entries, {"-F#net/t.txt"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(r.err, accepted + "Error: No free message number in net/, 32767 is in use\n");
+        EXPECT_EQ(r.err, accepted + "Error: No free message number in net" + dir_separator() +
+                             ", 32767 is in use\n");
         EXPECT_EQ(list_dir(tmp / "net"), before); // nothing written, the text kept
     }
 }

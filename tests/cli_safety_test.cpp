@@ -46,6 +46,8 @@ TEST_F(Safety, WriteFailureLeavesNothing)
     const std::string text(5000, 't');
     for (const fsize_case& c : cases) {
         SCOPED_TRACE(c.why);
+        if (!c.ignore_sigxfsz && program_is_windows())
+            continue; // SIGXFSZ is a POSIX signal: a Windows program cannot ignore it
         write_bytes(tmp / "t.txt", text);
         const run_result r = run(
             {
@@ -58,7 +60,7 @@ TEST_F(Safety, WriteFailureLeavesNothing)
              }});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(r.err, accepted + "Error: Can't write file net/1.msg\n");
+        EXPECT_EQ(r.err, accepted + "Error: Can't write file net" + dir_separator() + "1.msg\n");
         EXPECT_TRUE(list_dir(tmp / "net").empty()); // no message, no temporary file
         EXPECT_EQ(read_bytes(tmp / "t.txt"), text);
     }
@@ -84,9 +86,10 @@ TEST_F(Safety, NetmailDirectoryThatCannotTakeTheMessage)
     struct dir_case {
         std::string mail, err;
     };
+    const std::string sep = dir_separator();
     const dir_case cases[] = {
-        {"afile/sub", "Error: Can't create file afile/sub/1.msg\n"}, // through a regular file
-        {"nosuch",    "Error: Can't create file nosuch/1.msg\n"   },
+        {"afile/sub", "Error: Can't create file afile/sub" + sep + "1.msg\n"}, // through a file
+        {"nosuch",    "Error: Can't create file nosuch" + sep + "1.msg\n"   },
     };
     for (const dir_case& c : cases) {
         SCOPED_TRACE(c.mail);
@@ -186,6 +189,8 @@ feed_slowly(const fs::path& path, const std::string& text)
 
 TEST_F(Safety, ReaderNeverSeesPartialMessage)
 {
+    if (program_is_windows())
+        GTEST_SKIP() << "FIFOs as the texts: a Windows program reads none under wine";
     constexpr int runs = 4;
     fs::create_directory(tmp / "net");
     const std::string text(256 * 1024, 'r');
@@ -233,6 +238,8 @@ TEST_F(Safety, ReaderNeverSeesPartialMessage)
 
 TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
 {
+    if (program_is_windows())
+        GTEST_SKIP() << "POSIX signals and a FIFO as the text";
     fs::create_directory(tmp / "net");
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {

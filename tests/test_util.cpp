@@ -1,6 +1,7 @@
 #include "test_util.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@ namespace {
 
 std::vector<std::string> g_program;
 std::vector<std::string> g_pass_env;
+std::vector<std::string> g_probe;
 bool g_strip_cr = false;
 
 // Output files of the runs live outside every scratch directory, so that they
@@ -50,7 +52,7 @@ strip_cr(std::string s)
 
 } // namespace
 
-// Called by the test main: takes --program=, --pass-env= and --strip-cr.
+// Called by the test main: takes --program=, --pass-env=, --strip-cr and --probe=.
 void
 take_program_options(int& argc, char** argv)
 {
@@ -61,6 +63,8 @@ take_program_options(int& argc, char** argv)
             g_program = split_words(a.substr(10), ' ');
         else if (a.rfind("--pass-env=", 0) == 0)
             g_pass_env = split_words(a.substr(11), ',');
+        else if (a.rfind("--probe=", 0) == 0)
+            g_probe = split_words(a.substr(8), ' ');
         else if (a == "--strip-cr")
             g_strip_cr = true;
         else
@@ -75,11 +79,34 @@ program_words()
     return g_program;
 }
 
+bool
+program_is_windows()
+{
+    if (g_program.empty())
+        return false;
+    std::string last = g_program.back();
+    std::transform(last.begin(), last.end(), last.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return last.ends_with(".exe");
+}
+
+std::string
+dir_separator()
+{
+    return program_is_windows() ? "\\" : "/";
+}
+
+const std::vector<std::string>&
+probe_words()
+{
+    return g_probe;
+}
+
 pid_t
 start_program(const std::vector<std::string>& args, const run_options& opts, const fs::path& out,
               const fs::path& err)
 {
-    std::vector<std::string> words = g_program;
+    std::vector<std::string> words = opts.command.empty() ? g_program : opts.command;
     words.insert(words.end(), args.begin(), args.end());
     std::vector<std::string> env;
     if (const char* path = std::getenv("PATH"))

@@ -22,11 +22,26 @@ struct run_options {
     std::vector<std::string> env;     // NAME=value entries added to the base environment
     std::function<void()> in_child{}; // runs in the child just before exec
     bool merge_err = false;           // standard error into the same file as standard output
+
+    // Words to run in place of the program under test (a helper), when not empty.
+    std::vector<std::string> command{};
 };
 
 /// The command that runs the program under test, as words (a path, or an
 /// emulator followed by the program), set from --program= on the command line.
 const std::vector<std::string>& program_words();
+
+/// True when the program under test is a Windows build (its path ends in
+/// ".exe"), run under an emulator such as wine.
+bool program_is_windows();
+
+/// The separator that the program under test appends to a netmail
+/// directory: "\\" for a Windows build, else "/".
+std::string dir_separator();
+
+/// The helper program of the Windows tests, as words (an emulator followed by
+/// the program), set from --probe= on the command line; empty when not given.
+const std::vector<std::string>& probe_words();
 
 /// Starts the program under test with args and does not wait: standard
 /// output goes to out, standard error to err (to out as well when err is empty).

@@ -1,0 +1,266 @@
+// What only the Windows programs have, run under wine: the backslash as the
+// separator, file names without letter case, the directory search filtered
+// by file attributes, and the sharing modes that other programs meet while
+// a run has its files open.
+#include "test_util.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
+const std::string accepted = "Orig. address 2:250/12 accepted from environment.\n";
+const std::string tear = "\r--- Scrivox 1.3\r";
+const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
+
+std::string
+report(int num)
+{
+    return "Message " + std::to_string(num) + " from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n";
+}
+
+// Waits up to ten seconds for the file to hold text.
+bool
+wait_for_output(const fs::path& file, const std::string& text)
+{
+    for (int i = 0; i < 10000; ++i) {
+        if (read_bytes(file).find(text) != std::string::npos)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+class Windows : public scratch_test {
+  protected:
+    void SetUp() override
+    {
+        scratch_test::SetUp();
+        if (!program_is_windows())
+            GTEST_SKIP() << "for the Windows programs";
+        fs::create_directory(tmp / "net");
+    }
+
+    // The share probe's report of one command, run to its end.
+    std::string probe(const std::vector<std::string>& args)
+    {
+        if (probe_words().empty()) {
+            ADD_FAILURE() << "no --probe= given";
+            return {};
+        }
+        return run(args, {.command = probe_words()}).out;
+    }
+
+    // Starts the share probe with a command that waits for `release`, and
+    // waits until it reports `ready`.
+    pid_t start_probe(const std::vector<std::string>& args, const std::string& ready)
+    {
+        if (probe_words().empty()) {
+            ADD_FAILURE() << "no --probe= given";
+            return -1;
+        }
+        const fs::path out = tmp / "probe.out";
+        const pid_t pid = start_program(args, {.cwd = tmp, .command = probe_words()}, out, {});
+        EXPECT_TRUE(wait_for_output(out, ready)) << read_bytes(out);
+        return pid;
+    }
+
+    // Lets the probe go on and waits for its status.
+    void release(pid_t pid, int want = 0)
+    {
+        write_bytes(tmp / "release", "");
+        if (pid > 0) {
+            EXPECT_EQ(wait_program(pid), want) << read_bytes(tmp / "probe.out");
+        }
+        fs::remove(tmp / "release");
+        fs::remove(tmp / "probe.out");
+    }
+};
+
+TEST_F(Windows, NetmailDirectoryGetsABackslash)
+{
+    fs::create_directories(tmp / "net" / "sub");
+    struct sep_case {
+        std::string mail;
+        fs::path written; // empty: the run fails with err
+        std::string err;
+    };
+    // clang-format off
+    const sep_case cases[] = {
+        {"net",        tmp / "net" / "1.msg",         ""},
+        {"net\\",      tmp / "net" / "2.msg",         ""},
+        {"net/",       tmp / "net" / "3.msg",         ""},
+        {"net\\sub",   tmp / "net" / "sub" / "1.msg", ""}, // a separator inside, too
+        {"nosuch",     {}, "Error: Can't create file nosuch\\1.msg\n"},
+        {"nosuch\\",   {}, "Error: Can't create file nosuch\\1.msg\n"},
+        {"nosuch/",    {}, "Error: Can't create file nosuch/1.msg\n"},
+        {"no/such",    {}, "Error: Can't create file no/such\\1.msg\n"},
+    };
+    // clang-format on
+    for (const sep_case& c : cases) {
+        SCOPED_TRACE(c.mail);
+        const run_result r = run(
+            {
+                "-D2:250/1"
+        },
+            {.env = {"ADDRESS=2:250/12", "MAIL=" + c.mail}});
+        if (c.written.empty()) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, banner);
+            EXPECT_EQ(r.err, accepted + c.err);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, banner + report(std::stoi(c.written.stem().string())));
+        EXPECT_TRUE(fs::is_regular_file(c.written));
+    }
+}
+
+TEST_F(Windows, FileNamesHaveNoLetterCase)
+{
+    write_bytes(tmp / "t.txt", "text\r\n");
+    write_bytes(tmp / "p.ini", "-D2:250/1\r\n-FT.TXT\r\n");
+    const run_result r = run({"@P.INI", "-NNET"}, {.env = {"ADDRESS=2:250/12"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, banner + report(1));
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+    EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("text\r\n" + tear));
+
+    // The deletion, too, finds the file whatever the case of its name.
+    const run_result d = run({"-D2:250/1", "-F#T.Txt"}, {.env = env});
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.out, banner + report(2));
+    EXPECT_FALSE(fs::exists(tmp / "t.txt"));
+}
+
+// DOS attribute bits, which wine keeps in an extended attribute.
+constexpr int hidden = 0x02, system_file = 0x04, archive = 0x20;
+
+TEST_F(Windows, SearchCountsHiddenReadOnlyAndArchiveFilesOnly)
+{
+    struct entry {
+        std::string name;
+        int attributes; // -1: read-only through the file's mode
+    };
+    struct attr_case {
+        std::vector<entry> entries;
+        int want;
+        const char* why;
+    };
+    // clang-format off
+    const attr_case cases[] = {
+        {{{"20.msg", hidden}},                         21, "a hidden file counts"},
+        {{{"7.msg", -1}},                              8,  "a read-only file counts"},
+        {{{"9.msg", archive}},                         10, "an archive file counts"},
+        {{{"3.msg", 0}, {"40.msg", system_file}},      4,  "a system file does not count"},
+        {{{"50.msg", hidden | system_file}},           1,  "nor does a hidden system file"},
+        {{{"3.msg", 0}, {"4.msg", system_file}},       5,  "a system file under the next number stays"},
+        {{{"5.msgx", 0}, {"6.MSGX", 0}},               1,  "5.msgx matches *.msg by its short name only"},
+    };
+    // clang-format on
+    for (const attr_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        for (const entry& e : c.entries) {
+            const fs::path p = tmp / "net" / e.name;
+            write_bytes(p, "x");
+            if (e.attributes < 0) {
+                ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+            } else if (e.attributes != 0) {
+                const std::string value = "0x" + std::to_string(e.attributes); // hex below 10
+                ASSERT_EQ(setxattr(p.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0)
+                    << "this file system keeps no extended attributes";
+            }
+        }
+        const run_result r = run({"-D2:250/1"}, {.env = env});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, banner + report(c.want));
+        for (const entry& e : c.entries)
+            EXPECT_EQ(read_bytes(tmp / "net" / e.name), "x") << e.name;
+        EXPECT_EQ(list_dir(tmp / "net").size(), c.entries.size() + 1);
+    }
+}
+
+TEST_F(Windows, FilesHeldOpenByAnotherProgram)
+{
+    struct held_case {
+        const char* deny; // what the other program denies
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    // clang-format off
+    const held_case cases[] = {
+        {"none",  {"-D2:250/1", "-Ft.txt"}, 0, accepted},
+        {"write", {"-D2:250/1", "-Ft.txt"}, 0, accepted}, // we only read it
+        {"all",   {"-D2:250/1", "-Ft.txt"}, 2, accepted + "Error: Can't open file t.txt\n"},
+        {"all",   {"@t.txt"},               2, accepted + "Error: Can't open file t.txt\n"},
+        {"none",  {"-D2:250/1", "-F#t.txt"}, 0, accepted + "Warning: Can't delete file t.txt\n"},
+    };
+    // clang-format on
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(std::string(c.deny) + " " + c.args.back());
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        write_bytes(tmp / "t.txt", "-Sheld\r\n");
+        const pid_t pid = start_probe({"hold", "t.txt", c.deny, "release"}, "held");
+        const run_result r = run(c.args, {.env = env});
+        release(pid);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_bytes(tmp / "t.txt"), "-Sheld\r\n");
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, banner);
+            EXPECT_TRUE(list_dir(tmp / "net").empty());
+            continue;
+        }
+        EXPECT_EQ(r.out, banner + report(1));
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("-Sheld\r\n" + tear));
+    }
+}
+
+TEST_F(Windows, MessageIsDenyWriteWhileItIsWritten)
+{
+    // The text comes through a pipe that the probe fills in two parts: between
+    // them the run waits with its message open.
+    const std::string pipe = "\\\\.\\pipe\\scrivox-" + tmp.filename().string();
+    const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
+    const fs::path out = tmp / "run.out";
+    const pid_t pid = start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
+    for (int i = 0; i < 10000 && list_dir(tmp / "net").empty(); ++i)
+        usleep(1000);
+    const std::vector<std::string> staged = list_dir(tmp / "net");
+    ASSERT_EQ(staged.size(), 1u);
+    const std::string temp = "net\\" + staged[0];
+    EXPECT_EQ(probe({"try", temp, "w"}), "denied\n");
+    EXPECT_EQ(probe({"try", temp, "r"}), "opened\n");
+    release(server);
+    EXPECT_EQ(wait_program(pid), 0) << read_bytes(out);
+    std::string shown = read_bytes(out);
+    std::erase(shown, '\r'); // the console's, as run() strips them
+    EXPECT_EQ(shown, banner + accepted + report(1));
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+    EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("first\r\nsecond\r\n" + tear));
+}
+
+TEST_F(Windows, CtrlCLeavesNoTemporaryFile)
+{
+    // wine turns SIGINT into the console's Ctrl+C for the program.
+    const std::string pipe = "\\\\.\\pipe\\scrivox-" + tmp.filename().string();
+    const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
+    const fs::path out = tmp / "run.out";
+    const pid_t pid = start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
+    for (int i = 0; i < 10000 && list_dir(tmp / "net").empty(); ++i)
+        usleep(1000);
+    EXPECT_EQ(list_dir(tmp / "net").size(), 1u);
+    kill(pid, SIGINT);
+    EXPECT_EQ(wait_program(pid), 3); // the C runtime's status for SIGINT
+    release(server, 1);              // its reader is gone
+    EXPECT_TRUE(list_dir(tmp / "net").empty());
+}
+
+} // namespace
