@@ -1,5 +1,6 @@
 // Directory services on POSIX systems.
 #include "platform.h"
+#include "platform_names.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,24 +15,6 @@ const char*
 dir_or_cwd(const char* dir)
 {
     return dir[0] == '\0' ? "." : dir;
-}
-
-char
-lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool
-ends_with_nocase(const char* name, std::size_t len, const char* suffix, std::size_t suffix_len)
-{
-    if (len < suffix_len)
-        return false;
-    const char* tail = name + len - suffix_len;
-    for (std::size_t i = 0; i < suffix_len; ++i)
-        if (lower_ascii(tail[i]) != lower_ascii(suffix[i]))
-            return false;
-    return true;
 }
 
 // Only files count, as the DOS search skips directories and system files.
@@ -65,7 +48,6 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
     DIR* d = ::opendir(dir_or_cwd(dir));
     if (d == nullptr)
         return -1;
-    const std::size_t suffix_len = std::strlen(suffix);
     std::int16_t rc = 0;
     for (;;) {
         errno = 0;
@@ -75,8 +57,7 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
                 rc = -1;
             break;
         }
-        if (ends_with_nocase(e->d_name, std::strlen(e->d_name), suffix, suffix_len) &&
-            is_regular(d, e))
+        if (ends_with_nocase(e->d_name, suffix) && is_regular(d, e))
             each(e->d_name, ctx);
     }
     ::closedir(d);

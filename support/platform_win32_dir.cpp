@@ -1,6 +1,7 @@
 // Directory services on Windows: the system's directory search, filtered by
 // attributes as the DOS search with the mask 0x22 (hidden and archive) is.
 #include "platform.h"
+#include "platform_names.h"
 
 #include <cstring>
 #include <io.h>
@@ -16,26 +17,6 @@ bool
 is_separator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-char
-lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool
-ends_with_nocase(const char* name, const char* suffix)
-{
-    const std::size_t len = std::strlen(name);
-    const std::size_t suffix_len = std::strlen(suffix);
-    if (len < suffix_len)
-        return false;
-    const char* tail = name + len - suffix_len;
-    for (std::size_t i = 0; i < suffix_len; ++i)
-        if (lower_ascii(tail[i]) != lower_ascii(suffix[i]))
-            return false;
-    return true;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // sharing mode deny-write, flushed, then moved to the final name by a call
 // that fails rather than replace an entry.
 #include "platform.h"
+#include "platform_names.h"
 
 #include <atomic>
 #include <cerrno>
@@ -88,17 +89,9 @@ staged_file::create(const char* dir)
 {
     discard();
     guard_signals();
-    std::string stem = dir;
-    stem += ".scrivox-";
-    stem += std::to_string(::_getpid());
     // A name left by a killed process with our process id is skipped.
     for (int n = 0; n < 100; ++n) {
-        temp_ = stem;
-        if (n != 0) {
-            temp_ += '-';
-            temp_ += std::to_string(n);
-        }
-        temp_ += ".tmp";
+        temp_ = staged_temp_name(dir, static_cast<long>(::_getpid()), n);
         g_pending = temp_.c_str();
         fd_ = create_excl(temp_.c_str());
         if (fd_ >= 0) {
