@@ -78,6 +78,20 @@ class Windows : public scratch_test {
         fs::remove(tmp / "release");
         fs::remove(tmp / "probe.out");
     }
+
+    // Starts a run whose text comes through a pipe that the probe fills in
+    // two parts, and waits until the run has staged its message: between the
+    // parts the run waits with the message open. Gives the run and the probe.
+    std::pair<pid_t, pid_t> start_run_held_open(const fs::path& out)
+    {
+        const std::string pipe = "\\\\.\\pipe\\scrivox-" + tmp.filename().string();
+        const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
+        const pid_t pid =
+            start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
+        for (int i = 0; i < 10000 && list_dir(tmp / "net").empty(); ++i)
+            usleep(1000);
+        return {pid, server};
+    }
 };
 
 TEST_F(Windows, NetmailDirectoryGetsABackslash)
@@ -225,14 +239,8 @@ TEST_F(Windows, FilesHeldOpenByAnotherProgram)
 
 TEST_F(Windows, MessageIsDenyWriteWhileItIsWritten)
 {
-    // The text comes through a pipe that the probe fills in two parts: between
-    // them the run waits with its message open.
-    const std::string pipe = "\\\\.\\pipe\\scrivox-" + tmp.filename().string();
-    const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
     const fs::path out = tmp / "run.out";
-    const pid_t pid = start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
-    for (int i = 0; i < 10000 && list_dir(tmp / "net").empty(); ++i)
-        usleep(1000);
+    const auto [pid, server] = start_run_held_open(out);
     const std::vector<std::string> staged = list_dir(tmp / "net");
     ASSERT_EQ(staged.size(), 1u);
     const std::string temp = "net\\" + staged[0];
@@ -250,12 +258,7 @@ TEST_F(Windows, MessageIsDenyWriteWhileItIsWritten)
 TEST_F(Windows, CtrlCLeavesNoTemporaryFile)
 {
     // wine turns SIGINT into the console's Ctrl+C for the program.
-    const std::string pipe = "\\\\.\\pipe\\scrivox-" + tmp.filename().string();
-    const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
-    const fs::path out = tmp / "run.out";
-    const pid_t pid = start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
-    for (int i = 0; i < 10000 && list_dir(tmp / "net").empty(); ++i)
-        usleep(1000);
+    const auto [pid, server] = start_run_held_open(tmp / "run.out");
     EXPECT_EQ(list_dir(tmp / "net").size(), 1u);
     kill(pid, SIGINT);
     EXPECT_EQ(wait_program(pid), 3); // the C runtime's status for SIGINT
