@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <string>
 
 namespace {
@@ -42,10 +41,6 @@ msg_buffer g_buf;
 
 constexpr std::ptrdiff_t read_failed = -1;
 constexpr std::ptrdiff_t write_failed = -2;
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 template <std::size_t N>
 void
@@ -230,7 +225,7 @@ do_msg()
 
     std::string txt;
     bool killrep = false;
-    std::unique_ptr<std::FILE, file_closer> text;
+    file_ptr text;
     if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;

@@ -6,13 +6,8 @@
 #include "switches.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace {
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // A -F or -N switch names a file or directory: a piece of a longer line
 // would name a different one, which the run would then read, write or delete.
@@ -30,7 +25,7 @@ std::int16_t
 get_param_from_file(const char* path)
 {
     // Read in binary: a CR before the line feed is cut from every line anyway.
-    const std::unique_ptr<std::FILE, file_closer> f(open_shared_read(path));
+    const file_ptr f(open_shared_read(path));
     if (f == nullptr) {
         print_error("Error: Can't open file %s\n", path);
         return -2;

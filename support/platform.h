@@ -6,12 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 /// Opens an existing file for reading, binary, without any lock (others may
 /// read and write it meanwhile). A directory or any other file that cannot
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
+
+/// Owns a stream and closes it when it goes.
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 /// Ends a netmail directory with the separator that lets a file name follow
 /// it: '/' unless it ends in one; on Windows a backslash unless it ends in

@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
 #include <regex>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -42,8 +39,6 @@ ROUTE "*:*/*.*" "*:*/*.*" 2:250/12.0
 ; (it keeps that number for a high-water mark), and only Local messages.
 NETMAIL "NETMAIL" 2:250/12.0 MSG "@/net"
 )";
-
-const std::string tear = "\r--- Scrivox 1.3\r";
 
 std::uint16_t
 get16(const std::string& s, std::size_t off)
@@ -210,27 +205,9 @@ class Crashmail : public scratch_test {
     // crashmail SETTINGS <prefs> SCAN; gives its log.
     std::string scan()
     {
-        std::vector<std::string> words = {crashmail, "SETTINGS", (tmp / "crashmail.prefs").string(),
-                                          "SCAN"};
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        std::string path_env = "PATH=/usr/bin:/bin";
-        char* envp[] = {path_env.data(), nullptr};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, (tmp / "crashmail.out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, crashmail.c_str(), &fa, nullptr, argv.data(), envp);
-        posix_spawn_file_actions_destroy(&fa);
-        EXPECT_EQ(rc, 0);
-        int st = 0;
-        if (rc == 0)
-            waitpid(pid, &st, 0);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << read_bytes(tmp / "crashmail.out");
+        const run_result r = run({"SETTINGS", (tmp / "crashmail.prefs").string(), "SCAN"},
+                                 {.merge_err = true, .command = {crashmail}});
+        EXPECT_EQ(r.status, 0) << r.out;
         const std::string log = read_bytes(tmp / "crashmail.log");
         // Its errors are the log lines of level '%'.
         EXPECT_EQ(log.find("\n% "), std::string::npos) << log;

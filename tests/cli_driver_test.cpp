@@ -4,8 +4,6 @@
 
 namespace {
 
-const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
-
 const std::string usage =
     "Syntax: Scrivox [@<inifile>] [switches]\n"
     "     Switches:  -O<orig address>\n"

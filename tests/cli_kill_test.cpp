@@ -13,8 +13,6 @@
 
 namespace {
 
-const std::string tear = "\r--- Scrivox 1.3\r";
-
 constexpr std::size_t max_text = 1 << 20;
 
 // CR LF lines of random letters, for the texts of all runs.

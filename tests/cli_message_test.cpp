@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
 const std::string date_mask = "DD Mon YY  HH:MM:SS";
 const std::string serial_mask = "SSSSSSSS";
 
@@ -45,7 +44,6 @@ header(const hdr_want& h)
 }
 
 const std::string pid = "\x01PID: Scrivox 1.3\r";
-const std::string tear = "\r--- Scrivox 1.3\r";
 
 // The default control lines of a message from 2:250/12 to 2:250/1.
 const std::string plain_kludges =

@@ -7,9 +7,6 @@
 
 namespace {
 
-const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
-const std::string accepted = "Orig. address 2:250/12 accepted from environment.\n";
-
 std::string
 report(int num)
 {

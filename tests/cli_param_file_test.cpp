@@ -7,8 +7,6 @@
 
 namespace {
 
-const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
-
 class ParamFile : public scratch_test {
   protected:
     // Writes a parameter file into the scratch directory and gives its "@" argument.

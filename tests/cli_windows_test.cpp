@@ -11,9 +11,6 @@
 
 namespace {
 
-const std::string banner = "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
-const std::string accepted = "Orig. address 2:250/12 accepted from environment.\n";
-const std::string tear = "\r--- Scrivox 1.3\r";
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
 std::string

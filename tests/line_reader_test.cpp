@@ -1,5 +1,6 @@
 // The parameter line reader: how a file is cut into cleaned pieces.
 #include "support/line_reader.h"
+#include "support/platform.h"
 #include "support/xmem.h"
 
 #include <cstdio>
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace {
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 file_ptr
 stream_of(const std::string& bytes)

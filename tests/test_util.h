@@ -11,6 +11,13 @@
 
 namespace fs = std::filesystem;
 
+// What the programs print and write in every run, as the tests expect it.
+inline const std::string banner =
+    "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
+inline const std::string tear = "\r--- Scrivox 1.3\r"; // ends every message with a text
+// The notice for the own address that most tests take from the environment.
+inline const std::string accepted = "Orig. address 2:250/12 accepted from environment.\n";
+
 struct run_result {
     int status = -1; // exit status; 128 + signal number when killed
     std::string out; // standard output
