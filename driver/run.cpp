@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -20,12 +21,16 @@ const char usage_text[] =
     "     Switches:  -O<orig address>\n"
     "                -D<destination address>\n"
     "                -F<[#]text file> (prefix '#' for deleting file after operation)\n"
+    "                -F-  (the text from standard input)\n"
     "                -S<subject>\n"
     "                -B<attribs>  (l:Local, k:Killsnt, p:Pvt,  h:Hold, i:Imm c:Crash\n"
     "                              f:File,  e:Erasnt,  r:Freq, q:RRQ,  d:Dir a:ARQ)\n"
     "                -U<from user name>\n"
     "                -T<to user name>\n"
     "                -N<netmail directory>\n"
+    "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
+    "                -Z  (TZUTC line: the offset of local time from UTC)\n"
+    "                --help, -?, /?  (this text)   --version  (the version)\n"
     "\n"
     "   Notes:\n"
     "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
@@ -46,15 +51,39 @@ blanks_for_underscores(char* s)
             *s = ' ';
 }
 
+const char copyright[] = "Copyright (c) 2026 The Scrivox developers";
+
+enum class request { none, help, version };
+
+// The first request for help or the version among the arguments; it is
+// answered before anything else is looked at.
+request
+find_request(int num, char** args)
+{
+    for (int i = 1; i < num; ++i) {
+        const std::string_view a = args[i];
+        if (a == "--help" || a == "-?" || a == "/?")
+            return request::help;
+        if (a == "--version")
+            return request::version;
+    }
+    return request::none;
+}
+
 } // namespace
 
 int
 scrivox_main(int num, char** args)
 {
-    std::printf("\nScrivox utility %s Copyright (c) 2026 The Scrivox developers \n", t_ver);
-    if (num <= 1) {
+    const request asked = find_request(num, args);
+    if (asked == request::version) {
+        std::printf("Scrivox utility %s %s\n", t_ver, copyright);
+        return 0;
+    }
+    std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
+    if (num <= 1 || asked == request::help) {
         std::printf(usage_text, t_prod);
-        return 1;
+        return asked == request::help ? 0 : 1;
     }
 
     // The own address from the environment completes from the start values.

@@ -2,6 +2,8 @@
 // modes.
 #include "platform.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <share.h>
 #include <sys/stat.h>
 
@@ -19,4 +21,12 @@ open_shared_read(const char* path)
         return nullptr;
     }
     return f;
+}
+
+std::FILE*
+open_stdin_read()
+{
+    // In text mode the C runtime would turn CR LF into LF and stop at Ctrl+Z.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    return stdin;
 }
