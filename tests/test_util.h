@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -32,6 +33,9 @@ struct run_options {
 
     // Words to run in place of the program under test (a helper), when not empty.
     std::vector<std::string> command{};
+
+    // Standard input: these bytes through a pipe (run_program only); /dev/null when unset.
+    std::optional<std::string> input{};
 };
 
 /// The command that runs the program under test, as words (a path, or an
@@ -56,7 +60,9 @@ pid_t start_program(const std::vector<std::string>& args, const run_options& opt
                     const fs::path& out, const fs::path& err);
 
 /// Waits for a started program; its exit status, or 128 + the signal that killed it.
+/// A program still running after wait_limit is killed, and the test fails.
 int wait_program(pid_t pid);
+inline constexpr int wait_limit_seconds = 300;
 
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
