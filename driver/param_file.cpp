@@ -1,8 +1,8 @@
 #include "param_file.h"
 
-#include "support/console.h"
-#include "support/line_reader.h"
-#include "support/platform.h"
+#include "console.h"
+#include "line_reader.h"
+#include "platform/platform.h"
 #include "switches.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 #include "run.h"
 
 #include "address/address.h"
+#include "console.h"
 #include "msg_writer.h"
 #include "param_file.h"
+#include "platform/platform.h"
 #include "settings.h"
-#include "support/console.h"
-#include "support/platform.h"
 #include "switches.h"
 
 #include <cstdio>

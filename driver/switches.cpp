@@ -1,8 +1,8 @@
 #include "switches.h"
 
 #include "address/address.h"
+#include "console.h"
 #include "settings.h"
-#include "support/console.h"
 
 #include <cstring>
 
