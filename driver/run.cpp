@@ -86,9 +86,11 @@ scrivox_main(int num, char** args)
         return asked == request::help ? 0 : 1;
     }
 
-    // The own address from the environment completes from the start values.
+    // The own address from the environment completes from the start values;
+    // like -O it must name one node.
     if (const char* dest_addr = std::getenv("ADDRESS"); dest_addr != nullptr) {
-        if (decrypt_addr(dest_addr, zone, net, node, point) != 0) {
+        if (check_exact_addr(dest_addr) != 0 ||
+            decrypt_addr(dest_addr, zone, net, node, point) != 0) {
             print_error("Illegal address %s, exiting\n", dest_addr);
             return 2;
         }

@@ -102,7 +102,11 @@ parse_param(const char* arg)
     case 'C':
         return set_charset(arg + 2);
     case 'D':
-        if (decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
+        // A message goes to one node: a wildcard, or a number that the 16
+        // bits would wrap into another node's, is refused like any other
+        // text that is no address.
+        if (check_exact_addr(arg + 2) != 0 ||
+            decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
             print_error("Illegal address %s, exiting\n", arg + 2);
             return -1;
         }
@@ -120,7 +124,7 @@ parse_param(const char* arg)
         out_dir = arg + 2;
         return 0;
     case 'O':
-        if (decrypt_addr(arg + 2, zone, net, node, point) != 0) {
+        if (check_exact_addr(arg + 2) != 0 || decrypt_addr(arg + 2, zone, net, node, point) != 0) {
             print_error("Illegal origination address %s, exiting\n", arg + 2);
             return -1;
         }
