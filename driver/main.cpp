@@ -1,5 +1,5 @@
+#include "platform/platform_text.h"
 #include "run.h"
-#include "support/platform_text.h"
 
 #ifdef _WIN32
 // The command line in UTF-16, as Windows holds it: no word passes through a

@@ -1,10 +1,10 @@
 #include "msg_writer.h"
 
+#include "console.h"
 #include "msg_header.h"
 #include "msg_number.h"
+#include "platform/platform.h"
 #include "settings.h"
-#include "support/console.h"
-#include "support/platform.h"
 
 #include <algorithm>
 #include <cstdio>

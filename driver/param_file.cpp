@@ -1,9 +1,9 @@
 #include "param_file.h"
 
-#include "support/console.h"
-#include "support/line_reader.h"
-#include "support/platform.h"
-#include "support/platform_text.h"
+#include "console.h"
+#include "line_reader.h"
+#include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "switches.h"
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "run.h"
 
 #include "address/address.h"
+#include "console.h"
 #include "msg_writer.h"
 #include "param_file.h"
+#include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "settings.h"
-#include "support/console.h"
-#include "support/platform.h"
-#include "support/platform_text.h"
 #include "switches.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "switches.h"
 
 #include "address/address.h"
+#include "console.h"
+#include "platform/platform_text.h"
 #include "settings.h"
-#include "support/console.h"
-#include "support/platform_text.h"
 
 #include <cstring>
 
