@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "console.h"
+#include "platform/platform_text.h"
 #include "settings.h"
 
 #include <cstring>
@@ -57,11 +58,13 @@ apply_attributes(const char* value)
     }
 }
 
-// Copies at most max characters of value into a setting and terminates it.
+// Copies at most max characters of value into a setting of room bytes and
+// terminates it.
+template <std::size_t N>
 void
-copy_limited(char* setting, const char* value, std::size_t max)
+copy_limited(char (&setting)[N], const char* value, std::size_t max)
 {
-    const std::size_t len = strnlen(value, max);
+    const std::size_t len = text_prefix(value, max, N - 1);
     std::memcpy(setting, value, len);
     setting[len] = '\0';
 }
