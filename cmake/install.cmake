@@ -19,41 +19,38 @@ add_custom_target(scrivox_man_pages ALL DEPENDS ${compressed_pages})
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
 # The library other FidoNet tools reuse: the address module and the string
-# and memory module, in one archive that links on its own. The sources come
-# from the two module targets, so a file added to a module is installed too;
-# the console, the parameter line reader and the platform layer are the
-# programs' own and stay out. A source's header of the same name goes with it.
-set(library_sources)
-set(library_headers ${PROJECT_SOURCE_DIR}/address/address.h)
-foreach(module scrivox_address scrivox_support)
-  get_target_property(module_dir ${module} SOURCE_DIR)
-  get_target_property(module_sources ${module} SOURCES)
-  list(FILTER module_sources EXCLUDE REGEX "(^|/)(console|line_reader|platform[^/]*)\\.cpp$")
-  foreach(source ${module_sources})
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${module_dir})
-    list(APPEND library_sources ${source})
-    cmake_path(REPLACE_EXTENSION source .h OUTPUT_VARIABLE header)
-    if(EXISTS ${header})
-      list(APPEND library_headers ${header})
-    endif()
-  endforeach()
+# and memory module, whole, in one archive that links on its own, with the
+# headers of their header sets. Neither module links the platform layer or
+# the program's own pieces, and the check below keeps it so.
+set(library_modules scrivox_address scrivox_support)
+add_library(scrivox_lib STATIC)
+foreach(module ${library_modules})
+  target_sources(scrivox_lib PRIVATE $<TARGET_OBJECTS:${module}>)
 endforeach()
-add_library(scrivox_lib STATIC ${library_sources})
 set_target_properties(scrivox_lib PROPERTIES OUTPUT_NAME scrivox EXPORT_NAME scrivox)
 target_include_directories(scrivox_lib PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/scrivox>)
 target_compile_features(scrivox_lib INTERFACE cxx_std_20)
 
+# Every member of the archive linked into a program that has nothing else:
+# a module that calls into the platform layer, the console or anything else
+# outside the two modules fails this link, and with it the build.
+add_executable(library_links_alone ${CMAKE_CURRENT_LIST_DIR}/library_links_alone.cpp)
+target_link_libraries(library_links_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,scrivox_lib>")
+
 set(scrivox_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Scrivox)
 install(TARGETS scrivox_lib EXPORT ScrivoxTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 # Headers keep the folders they are included by: "address/address.h".
-foreach(header ${library_headers})
-  cmake_path(RELATIVE_PATH header BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-  cmake_path(GET relative PARENT_PATH folder)
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/scrivox/${folder}
-          COMPONENT development)
+foreach(module ${library_modules})
+  get_target_property(module_headers ${module} HEADER_SET)
+  foreach(header ${module_headers})
+    cmake_path(RELATIVE_PATH header BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    cmake_path(GET relative PARENT_PATH folder)
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/scrivox/${folder}
+            COMPONENT development)
+  endforeach()
 endforeach()
 install(EXPORT ScrivoxTargets NAMESPACE Scrivox:: DESTINATION ${scrivox_cmake_dir}
         COMPONENT development)

@@ -1,6 +1,6 @@
 #include "msg_number.h"
 
-#include "support/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

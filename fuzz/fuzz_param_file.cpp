@@ -1,10 +1,10 @@
 // Parameter files of any content: the line reader on its own at two read
 // sizes, then the whole file applied as switches, now and then with the
 // heap failing on one of the line reader's allocations.
+#include "driver/line_reader.h"
 #include "driver/param_file.h"
 #include "driver/settings.h"
 #include "fuzz_util.h"
-#include "support/line_reader.h"
 #include "support/xmem.h"
 
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The parameter line reader: how a file is cut into cleaned pieces.
-#include "support/line_reader.h"
-#include "support/platform.h"
+#include "driver/line_reader.h"
+#include "platform/platform.h"
 #include "support/xmem.h"
 
 #include <cstdio>

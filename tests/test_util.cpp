@@ -304,6 +304,30 @@ open_fifo_writer(const fs::path& fifo)
     }
 }
 
+namespace {
+
+// Writes bytes to fd whole; a reader that ends early is no failure here.
+void
+feed(int fd, const std::string& bytes)
+{
+    struct sigaction ign {
+    }, old{};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGPIPE, &ign, &old);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t w = write(fd, bytes.data() + at, bytes.size() - at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        at += static_cast<std::size_t>(w);
+    }
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+} // namespace
+
 run_result
 run_program(const std::vector<std::string>& args, const run_options& opts)
 {
@@ -317,7 +341,24 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
     const fs::path err_file = opts.merge_err ? fs::path() : g_out.path / "stderr";
 
     run_result r;
-    r.status = wait_program(start_program(args, opts, out_file, err_file));
+    if (!opts.input) {
+        r.status = wait_program(start_program(args, opts, out_file, err_file));
+    } else {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        run_options piped = opts;
+        piped.in_child = [&opts, fds] {
+            dup2(fds[0], 0);
+            if (opts.in_child)
+                opts.in_child();
+        };
+        const pid_t pid = start_program(args, piped, out_file, err_file);
+        close(fds[0]);
+        feed(fds[1], *opts.input);
+        close(fds[1]);
+        r.status = wait_program(pid);
+    }
     r.out = strip_cr(read_bytes(out_file));
     r.err = opts.merge_err ? std::string() : strip_cr(read_bytes(err_file));
     return r;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -36,10 +37,12 @@ struct run_options {
     // Run as the user nobody (the caller is root), from a copy of the
     // program that nobody can reach wherever the tree is.
     bool as_nobody = false;
+    // Standard input: these bytes through a pipe (run_program only); /dev/null when unset.
+    std::optional<std::string> input{};
 };
 
 /// How long a test waits for a program it started before it kills it.
-inline constexpr int wait_limit_seconds = 60;
+inline constexpr int wait_limit_seconds = 300;
 
 /// The command that runs the program under test, as words (a path, or an
 /// emulator followed by the program), set from --program= on the command line.

@@ -20,3 +20,9 @@ open_shared_read(const char* path)
         ::close(fd);
     return f;
 }
+
+std::FILE*
+open_stdin_read()
+{
+    return stdin; // no text mode to leave
+}

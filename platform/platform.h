@@ -14,6 +14,10 @@
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
 
+/// Standard input, read in binary where the platform has a text mode, so that
+/// CR LF stays CR LF. Never null; the caller does not close it.
+std::FILE* open_stdin_read();
+
 /// Owns a stream and closes it when it goes.
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }

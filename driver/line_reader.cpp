@@ -1,7 +1,7 @@
 #include "line_reader.h"
 
-#include "strutil.h"
-#include "xmem.h"
+#include "support/strutil.h"
+#include "support/xmem.h"
 
 #include <cstring>
 

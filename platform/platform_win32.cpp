@@ -1,0 +1,38 @@
+// Files on Windows, opened by their full wide names with the system's
+// sharing modes.
+#include "platform.h"
+#include "platform_win32_path.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+std::FILE*
+open_shared_read(const char* path)
+{
+    // Deny-none: a text that another program still holds open for writing
+    // can be read, and nobody is kept from it while we read. A directory
+    // cannot be opened so.
+    const HANDLE h =
+        ::CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        return nullptr;
+    }
+    std::FILE* f = ::_fdopen(fd, "rb");
+    if (f == nullptr)
+        ::_close(fd);
+    return f;
+}
+
+std::FILE*
+open_stdin_read()
+{
+    // In text mode the C runtime would turn CR LF into LF and stop at Ctrl+Z.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    return stdin;
+}
