@@ -264,6 +264,11 @@ do_msg()
         const publish_result r = msg.publish(path.c_str());
         if (r == publish_result::published)
             break;
+        if (r == publish_result::published_twice) {
+            print_error("Warning: Can't delete file %s, a second name of %s\n",
+                        msg.temp_name().c_str(), path.c_str());
+            break;
+        }
         if (r == publish_result::failed) {
             print_error("Error: Can't create file %s\n", path.c_str());
             return -1;

@@ -41,17 +41,27 @@ std::int16_t scan_dir_files(const char* dir, const char* suffix, dir_name_fn eac
 
 /// How publishing a staged file ended.
 enum class publish_result {
-    published, // the file now has its final name
-    exists,    // the name is taken; nothing was replaced, the file stays staged
-    failed,    // any other failure; the file stays staged
+    published,       // the file now has its final name
+    published_twice, // ... and its temporary name could not be removed: a second name stays
+    exists,          // the name is taken; nothing was replaced, the file stays staged
+    failed,          // any other failure; the file stays staged
 };
 
+/// Sets up, once, how the process meets the signals that end it: each one
+/// that can be caught first removes what a staged file has left (its
+/// temporary file, or a partial copy under its final name) and then ends the
+/// process as it would have ended; a signal that the caller ignores stays
+/// ignored. Writes past a file size limit and to a closed pipe fail as
+/// writes, instead of ending the process. staged_file::create calls it too.
+void guard_signals();
+
 /// A new file that appears under its final name only when it is complete:
-/// it is written under a temporary dot-name in the target directory (no mail
-/// processor takes such a name for a message), forced to the disk, and then
-/// given its final name without replacing anything. A staged file that is not
-/// published is removed, also when the program is interrupted or hung up
-/// while it exists. None of the calls prints anything.
+/// it is written as a temporary file in the target directory (no name at
+/// all where the file system allows, else a random dot-name that no mail
+/// processor takes for a message), forced to the disk, and then given its
+/// final name without replacing anything. A staged file that is not
+/// published is removed, also when a signal ends the process while it
+/// exists. None of the calls prints anything.
 class staged_file {
   public:
     staged_file() = default;
@@ -67,20 +77,24 @@ class staged_file {
     /// (a full disk or a file size limit included).
     std::int16_t write(const void* data, std::size_t size);
 
-    /// Forces the contents to the disk and closes the file; required before
-    /// publish. 0, or -1 on failure.
+    /// Forces the contents to the disk; required before publish. 0, or -1
+    /// on failure.
     std::int16_t commit();
 
     /// Gives the committed file the name path, in the same directory, never
     /// replacing an existing entry of that name.
     publish_result publish(const char* path);
 
+    /// The temporary name, empty while there is none (an unnamed file).
+    const std::string& temp_name() const { return temp_; }
+
     /// Removes the temporary file, if one is left; harmless after publish.
     void discard();
 
   private:
     int fd_ = -1;
-    bool staged_ = false; // temp_ names a file of ours
+    bool committed_ = false;
+    bool named_ = false; // temp_ names a file of ours
     std::string temp_;
 };
 

@@ -58,6 +58,11 @@ pid_t start_program(const std::vector<std::string>& args, const run_options& opt
 /// Waits for a started program; its exit status, or 128 + the signal that killed it.
 int wait_program(pid_t pid);
 
+/// Waits, for up to five seconds, until the started program pid has its
+/// message staged in dir: a file shows there, or the program holds a file
+/// open in it that has no name yet. False when that does not happen.
+bool wait_until_staged(pid_t pid, const fs::path& dir);
+
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
 /// files (not pipes) and comes back in the result.
