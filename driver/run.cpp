@@ -51,6 +51,10 @@ blanks_for_underscores(char* s)
 int
 scrivox_main(int num, char** args)
 {
+    // Signals that end the run clean up after it, and a closed output fails
+    // as a write from the first line on.
+    guard_signals();
+    std::clearerr(stdout);
     std::printf("\nScrivox utility %s Copyright (c) 2026 The Scrivox developers \n", t_ver);
     if (num <= 1) {
         std::printf(usage_text, t_prod);
@@ -89,5 +93,12 @@ scrivox_main(int num, char** args)
         print_error("Illegal destination address, exiting\n");
         return 2;
     }
-    return do_msg() == 0 ? 0 : 2;
+    switch (do_msg()) {
+    case 0:
+        return 0;
+    case msg_written_with_warning:
+        return 3;
+    default:
+        return 2;
+    }
 }

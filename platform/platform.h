@@ -34,10 +34,15 @@ using dir_name_fn = void (*)(const char* name, void* ctx);
 /// the directory's own order; on Windows by attributes instead: hidden,
 /// read-only and archive files count, directories and system files do not.
 /// dir is a prefix as it stands before a file name: empty for the current
-/// directory, else ending in a separator. 0 when the
-/// whole directory was read; -1 when it cannot be opened or read (names seen
-/// before the failure have been passed). Prints nothing.
+/// directory, else ending in a separator. Where the scan meets the temporary
+/// file of a staged file that a killed run left (a regular file named
+/// ".scrivox-*.tmp", unchanged for more than 36 hours), it removes it.
+/// Prints nothing.
 std::int16_t scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx);
+
+/// What scan_dir_files gives besides 0 (the whole directory was read).
+constexpr std::int16_t scan_not_opened = -1; // the directory cannot be opened; nothing was passed
+constexpr std::int16_t scan_incomplete = -2; // reading failed part-way; some names were passed
 
 /// How publishing a staged file ended.
 enum class publish_result {
@@ -105,3 +110,39 @@ std::int16_t sync_dir(const char* dir);
 
 /// Deletes the file path. 0, or -1 when it cannot be deleted.
 std::int16_t remove_file(const char* path);
+
+/// A file opened for reading, binary, without any lock, that remembers which
+/// file it is and the directory it was found in: its name can be deleted
+/// later only while that name, in that directory, still leads to the file
+/// that was read.
+class read_file {
+  public:
+    read_file() = default;
+    read_file(const read_file&) = delete;
+    read_file& operator=(const read_file&) = delete;
+    ~read_file();
+
+    /// Opens path as open_shared_read does. False when it cannot.
+    bool open(const char* path);
+
+    /// The open stream; null when not open.
+    std::FILE* stream() const { return stream_.get(); }
+
+    /// Closes the stream; what remove needs is kept.
+    void close();
+
+    /// How removing the name ended.
+    enum class removal {
+        removed,
+        changed, // the name no longer leads to the file that was read; it stays
+        failed,
+    };
+    /// Deletes the name under which the file was opened.
+    removal remove();
+
+  private:
+    file_ptr stream_;
+    int dir_fd_ = -1;  // the directory the file was found in (POSIX)
+    std::string name_; // the file's name there, or the whole path (Windows)
+    std::uint64_t dev_ = 0, ino_ = 0;
+};

@@ -2,6 +2,7 @@
 // modes.
 #include "platform.h"
 
+#include <io.h>
 #include <share.h>
 #include <sys/stat.h>
 
@@ -19,4 +20,29 @@ open_shared_read(const char* path)
         return nullptr;
     }
     return f;
+}
+
+bool
+read_file::open(const char* path)
+{
+    name_ = path;
+    stream_.reset(open_shared_read(path));
+    return stream_ != nullptr;
+}
+
+void
+read_file::close()
+{
+    stream_.reset();
+}
+
+read_file::removal
+read_file::remove()
+{
+    return ::_unlink(name_.c_str()) == 0 ? removal::removed : removal::failed;
+}
+
+read_file::~read_file()
+{
+    close();
 }
