@@ -88,6 +88,10 @@ encode_for_message(char (&text)[N], std::size_t max, const char* what)
 int
 scrivox_main(int num, char** args)
 {
+    // Signals that end the run clean up after it, and a closed output fails
+    // as a write from the first line on.
+    guard_signals();
+    std::clearerr(stdout);
     const request asked = find_request(num, args);
     if (asked == request::version) {
         std::printf("Scrivox utility %s %s\n", t_ver, copyright);
@@ -137,5 +141,12 @@ scrivox_main(int num, char** args)
         !encode_for_message(dest_user, name_max, "addressee name") ||
         !encode_for_message(sbj, subject_max, "subject"))
         return 2;
-    return do_msg() == 0 ? 0 : 2;
+    switch (do_msg()) {
+    case 0:
+        return 0;
+    case msg_written_with_warning:
+        return 3;
+    default:
+        return 2;
+    }
 }

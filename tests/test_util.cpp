@@ -298,3 +298,23 @@ scratch_test::run(const std::vector<std::string>& args, run_options opts)
         opts.cwd = tmp;
     return run_program(args, opts);
 }
+
+bool
+wait_until_staged(pid_t pid, const fs::path& dir)
+{
+    const std::string prefix = fs::canonical(dir).string() + "/";
+    for (int i = 0; i < 5000; ++i) {
+        if (!list_dir(dir).empty())
+            return true;
+        // An unnamed file shows only among the program's descriptors.
+        std::error_code ec;
+        for (const fs::directory_entry& e :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            std::error_code lec;
+            if (fs::read_symlink(e.path(), lec).string().starts_with(prefix))
+                return true;
+        }
+        usleep(1000);
+    }
+    return false;
+}

@@ -69,6 +69,11 @@ pid_t start_program(const std::vector<std::string>& args, const run_options& opt
 int wait_program(pid_t pid);
 inline constexpr int wait_limit_seconds = 300;
 
+/// Waits, for up to five seconds, until the started program pid has its
+/// message staged in dir: a file shows there, or the program holds a file
+/// open in it that has no name yet. False when that does not happen.
+bool wait_until_staged(pid_t pid, const fs::path& dir);
+
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
 /// files (not pipes) and comes back in the result.
