@@ -9,8 +9,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
+#include <poll.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +36,22 @@ struct out_root {
             fs::remove_all(path, ec);
     }
 } g_out;
+
+// The program's files copied where every user can reach them, for the runs
+// as nobody: the tree itself may lie where only its owner can go (a clone in
+// root's home). Removed when the test process ends.
+struct shared_copy {
+    fs::path dir;
+    std::vector<std::string> words;
+    ~shared_copy()
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+} g_shared;
+
+constexpr uid_t nobody = 65534;
 
 std::vector<std::string>
 split_words(const std::string& s, char sep)
@@ -114,11 +134,63 @@ reference_words()
     return g_reference;
 }
 
+namespace {
+
+// The program's words with each file among them (the program, not the
+// emulator found on PATH) replaced by a copy that every user can run.
+const std::vector<std::string>&
+shared_program_words()
+{
+    if (!g_shared.dir.empty())
+        return g_shared.words;
+    char templ[] = "/tmp/scrivox-shared-XXXXXX";
+    if (mkdtemp(templ) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    g_shared.dir = templ;
+    const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(g_shared.dir, everyone);
+    for (std::size_t i = 0; i < g_program.size(); ++i) {
+        std::string word = g_program[i];
+        if (fs::is_regular_file(word)) {
+            const fs::path folder = g_shared.dir / std::to_string(i);
+            fs::create_directory(folder);
+            fs::permissions(folder, everyone);
+            const fs::path copy = folder / fs::path(word).filename();
+            fs::copy_file(word, copy);
+            fs::permissions(copy, everyone);
+            word = copy.string();
+        }
+        g_shared.words.push_back(word);
+    }
+    return g_shared.words;
+}
+
+// In the child: every signal back at its default and none blocked, so that a
+// run does not inherit what the test program was started with (a shell's
+// `cmd &` ignores SIGINT and SIGQUIT).
+void
+reset_signals()
+{
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &dfl, nullptr); // refused for SIGKILL, SIGSTOP and the C library's own
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+} // namespace
+
 pid_t
 start_program(const std::vector<std::string>& args, const run_options& opts, const fs::path& out,
               const fs::path& err)
 {
-    std::vector<std::string> words = opts.command.empty() ? g_program : opts.command;
+    std::vector<std::string> words = !opts.command.empty() ? opts.command
+                                     : opts.as_nobody      ? shared_program_words()
+                                                           : g_program;
     words.insert(words.end(), args.begin(), args.end());
     std::vector<std::string> env;
     if (const char* path = std::getenv("PATH"))
@@ -149,6 +221,10 @@ start_program(const std::vector<std::string>& args, const run_options& opts, con
         dup2(in, 0), dup2(o, 1), dup2(e, 2);
         if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0)
             _exit(126);
+        reset_signals();
+        if (opts.as_nobody &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(125);
         if (opts.in_child)
             opts.in_child();
         execve(argv[0], argv.data(), envp.data());
@@ -162,28 +238,70 @@ start_program(const std::vector<std::string>& args, const run_options& opts, con
 int
 wait_program(pid_t pid)
 {
-    // Polled, so that a run that hangs fails its test instead of stopping the suite.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(wait_limit_seconds);
-    int st = 0;
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(wait_limit_seconds);
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
+    int result = -1;
+    auto pause = microseconds(50); // without a pidfd: poll, less often as time goes by
     for (;;) {
-        const pid_t r = waitpid(pid, &st, WNOHANG);
-        if (r == pid)
+        int st = 0;
+        const pid_t got = waitpid(pid, &st, WNOHANG);
+        if (got == pid) {
+            result = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
             break;
-        if (r < 0 && errno != EINTR) {
+        }
+        if (got < 0 && errno != EINTR) {
             ADD_FAILURE() << "waitpid " << pid << ": " << std::strerror(errno);
-            return -1;
+            break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "program " << pid << " still running after " << wait_limit_seconds
+                          << " s: killed";
             kill(pid, SIGKILL);
-            waitpid(pid, &st, 0);
-            ADD_FAILURE() << "program " << pid << " still ran after " << wait_limit_seconds
-                          << " s; killed";
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (pidfd >= 0) {
+            pollfd p = {.fd = pidfd, .events = POLLIN, .revents = 0};
+            poll(&p, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), 1000)));
+        } else {
+            std::this_thread::sleep_for(std::min<microseconds>(pause, left));
+            pause = std::min<microseconds>(pause * 2, milliseconds(10));
+        }
+    }
+    if (pidfd >= 0)
+        close(pidfd);
+    return result;
+}
+
+int
+open_fifo_writer(const fs::path& fifo)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(wait_limit_seconds);
+    for (;;) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        if (errno != ENXIO && errno != EINTR) {
+            ADD_FAILURE() << "open " << fifo << ": " << std::strerror(errno);
             return -1;
         }
-        usleep(100);
+        if (steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "no program opened " << fifo << " within " << wait_limit_seconds
+                          << " s";
+            return -1;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
     }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
 namespace {
