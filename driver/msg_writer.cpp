@@ -229,6 +229,10 @@ do_msg()
     if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;
+        if (txt.empty()) {
+            print_error("Error: No file name after -F#\n");
+            return -1;
+        }
         text.reset(open_shared_read(txt.c_str()));
         if (text == nullptr) {
             print_error("Error: Can't open file %s\n", txt.c_str());

@@ -127,7 +127,7 @@ TEST_F(Driver, ReportNamesCompletedAddressesAndBlankedNames)
 TEST_F(Driver, NetmailDirectoryGetsItsSeparator)
 {
     fs::create_directories(tmp / "net" / "mail");
-    const std::string deep = "d" + std::string(200, 'x'); // longer than any fixed buffer
+    const std::string deep(201, 'd'); // longer than any fixed buffer
     fs::create_directories(tmp / deep);
     struct dir_case {
         std::vector<std::string> env;
@@ -176,6 +176,38 @@ TEST_F(Driver, OutputReachesACombinedLogInProgramOrder)
     EXPECT_EQ(r.out, banner + "Orig. address 2:250/12 accepted from environment.\n"
                               "Warning: Unknown attribute identifier: 'X'\n"
                               "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
+}
+
+TEST_F(Driver, AMissingFileNameIsNamedAsMissing)
+{
+    write_bytes(tmp / "p.ini", "-F#\n");
+    struct missing_case {
+        std::vector<std::string> args;
+        std::string err; // empty: the run succeeds
+    };
+    const missing_case cases[] = {
+        {{"-D1", "@"},              "Error: No file name after @\n"  },
+        {{"-D1", "-F#"},            "Error: No file name after -F#\n"},
+        {{"-D1", "/f#"},            "Error: No file name after -F#\n"},
+        {{"-D1", "@p.ini"},         "Error: No file name after -F#\n"},
+        {{"-D1", "-F#", "-Fp.ini"}, ""                               }, // the last -F wins
+    };
+    for (const missing_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        const run_result r = run(c.args, {
+                                             .env = {own, "MAIL=net"}
+        });
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+    }
 }
 
 } // namespace
