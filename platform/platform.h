@@ -14,6 +14,11 @@
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
 
+/// Whether path names an existing entry that is no directory (a file, a
+/// device, a pipe). A missing entry, a directory, and a path that cannot be
+/// looked at give false.
+bool names_non_directory(const char* path);
+
 /// Owns a stream and closes it when it goes.
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }

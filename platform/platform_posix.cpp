@@ -20,3 +20,10 @@ open_shared_read(const char* path)
         ::close(fd);
     return f;
 }
+
+bool
+names_non_directory(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}

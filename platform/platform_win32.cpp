@@ -20,3 +20,10 @@ open_shared_read(const char* path)
     }
     return f;
 }
+
+bool
+names_non_directory(const char* path)
+{
+    struct _stat64 st {};
+    return ::_stat64(path, &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFDIR;
+}

@@ -210,4 +210,33 @@ TEST_F(Driver, AMissingFileNameIsNamedAsMissing)
     }
 }
 
+TEST_F(Driver, AMailboxInMailIsNamedAsAFile)
+{
+    // Login shells set MAIL to the user's mailbox.
+    write_bytes(tmp / "mbox", "From someone\n");
+    fs::create_directory(tmp / "net");
+    struct mail_case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string create_err = "Error: Can't create file mbox" + dir_separator() + "1.msg\n";
+    const mail_case cases[] = {
+        {{"-D1"},           2, "Error: MAIL names a file, not a directory: mbox\n"},
+        {{"-D1", "-Nnet"},  0, ""                                                 },
+        {{"-D1", "-Nmbox"}, 2, create_err                                         },
+    };
+    for (const mail_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const run_result r = run(c.args, {
+                                             .env = {own, "MAIL=mbox"}
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_EQ(read_bytes(tmp / "mbox"), "From someone\n");
+    }
+    EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"mbox", "net"}));
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+}
+
 } // namespace
