@@ -151,7 +151,7 @@ enum class failure { none, read, write };
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk.
 failure
-write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
+write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when)
 {
     msg_buffer& b = g_buf;
     b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
@@ -183,6 +183,17 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
                                                (auxattr & 0x0001) != 0 ? " IMM" : "",
                                                (auxattr & 0x0002) != 0 ? " KFS" : "")) != 0)
         return failure::write;
+    if (chrs != nullptr && put_line(b, out, line,
+                                    std::snprintf(line, sizeof line, "\001CHRS: %s %d\r",
+                                                  chrs->name, chrs->level)) != 0)
+        return failure::write;
+    if (tzutc != 0) {
+        char offset[tz_offset_size];
+        if (put_line(b, out, line,
+                     std::snprintf(line, sizeof line, "\001TZUTC: %s\r",
+                                   tz_offset_at(offset, when))) != 0)
+            return failure::write;
+    }
 
     if (text != nullptr) {
         std::ptrdiff_t actual = 0;
@@ -225,40 +236,51 @@ do_msg()
 
     std::string txt;
     bool killrep = false;
-    file_ptr text;
-    if (!filename.empty()) {
+    file_ptr text_file;
+    std::FILE* text = nullptr;
+    if (filename == "-") {
+        // The switch parser refuses "#-": standard input is never deleted.
+        text = open_stdin_read();
+    } else if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;
         if (txt.empty()) {
             print_error("Error: No file name after -F#\n");
             return -1;
         }
-        text.reset(open_shared_read(txt.c_str()));
-        if (text == nullptr) {
+        text_file.reset(open_shared_read(txt.c_str()));
+        if (text_file == nullptr) {
             print_error("Error: Can't open file %s\n", txt.c_str());
             return -1;
         }
-        // Reads go straight into the message buffer.
-        std::setvbuf(text.get(), nullptr, _IONBF, 0);
+        text = text_file.get();
     }
+    // Reads go straight into the message buffer.
+    if (text != nullptr)
+        std::setvbuf(text, nullptr, _IONBF, 0);
 
     staged_file msg;
     if (msg.create(out_dir.c_str()) != 0) {
         print_error("Error: Can't create file %s\n", msg_path(num).c_str());
         return -1;
     }
-    fix_date(M_HEADER.date_time);
-    switch (write_message(msg, M_HEADER, text.get())) {
+    // One reading of the clock for the date text and the offset from UTC.
+    const std::time_t when = std::time(nullptr);
+    fix_date_at(M_HEADER.date_time, when);
+    switch (write_message(msg, M_HEADER, text, when)) {
     case failure::none:
         break;
     case failure::read:
-        print_error("Error: Can't read file %s\n", txt.c_str());
+        if (text == stdin)
+            print_error("Error: Can't read standard input\n");
+        else
+            print_error("Error: Can't read file %s\n", txt.c_str());
         return -1;
     case failure::write:
         print_error("Error: Can't write file %s\n", msg_path(num).c_str());
         return -1;
     }
-    text.reset();
+    text_file.reset();
 
     // The number is only taken when the complete message gets its name; a
     // name that exists meanwhile (or that the search did not count) is never

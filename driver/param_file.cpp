@@ -3,10 +3,11 @@
 #include "console.h"
 #include "line_reader.h"
 #include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "switches.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -14,17 +15,17 @@ namespace {
 // a value cut at a NUL byte, would name a different one, which the run
 // would then read, write or delete.
 bool
-names_a_path(const char* piece)
+names_a_path(const std::string& piece)
 {
-    if (piece[0] != '-' && piece[0] != '/')
+    if (piece.size() < 2 || (piece[0] != '-' && piece[0] != '/'))
         return false;
     return piece[1] == 'F' || piece[1] == 'f' || piece[1] == 'N' || piece[1] == 'n';
 }
 
 std::int16_t
-refuse(const char* why, const char* path, const char* piece)
+refuse(const char* why, const char* path, const std::string& piece)
 {
-    print_error("Error: %s in file %s: %s\n", why, path, piece);
+    print_error("Error: %s in file %s: %s\n", why, path, piece.c_str());
     return -1;
 }
 
@@ -49,7 +50,7 @@ get_param_from_file(const char* path)
     char buffer[200];
     // A path whose piece ends where the line's content goes on waits here
     // until the next pieces show whether anything but blanks follows it.
-    char held[sizeof buffer];
+    std::string held;
     bool holding = false;
     bool previous_goes_on = false;
     for (;;) {
@@ -58,7 +59,7 @@ get_param_from_file(const char* path)
         case piece_status::read:
             break;
         case piece_status::end:
-            return holding ? parse_param(held) : 0;
+            return holding ? parse_param(held.c_str()) : 0;
         case piece_status::read_error:
             print_error("Error: Can't read file %s\n", path);
             return -2;
@@ -77,22 +78,23 @@ get_param_from_file(const char* path)
             if (info.content_goes_on)
                 continue; // blanks only so far
             holding = false;
-            if (parse_param(held) != 0)
+            if (parse_param(held.c_str()) != 0)
                 return -1;
             continue; // the rest of the line was blanks or a comment
         }
-        if (names_a_path(buffer)) {
+        std::string line = param_line_text(buffer);
+        if (names_a_path(line)) {
             if (info.nul_in_content)
-                return refuse(nul_in_line, path, buffer);
+                return refuse(nul_in_line, path, line);
             if (continues_a_line)
-                return refuse(line_too_long, path, buffer);
+                return refuse(line_too_long, path, line);
             if (info.content_goes_on) {
-                std::memcpy(held, buffer, sizeof held);
+                held = std::move(line);
                 holding = true;
                 continue;
             }
         }
-        if (parse_param(buffer) != 0)
+        if (parse_param(line.c_str()) != 0)
             return -1;
     }
 }

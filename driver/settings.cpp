@@ -19,6 +19,9 @@ std::int16_t dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
 std::uint16_t attrib = attrib_unset;
 std::uint16_t auxattr = 0;
 
+const charset_id* chrs = nullptr;
+char tzutc = 0;
+
 const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -38,4 +41,6 @@ reset_settings()
     dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
     attrib = attrib_unset;
     auxattr = 0;
+    chrs = nullptr;
+    tzutc = 0;
 }

@@ -14,6 +14,10 @@
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
 
+/// Standard input, read in binary where the platform has a text mode, so that
+/// CR LF stays CR LF. Never null; the caller does not close it.
+std::FILE* open_stdin_read();
+
 /// Whether path names an existing entry that is no directory (a file, a
 /// device, a pipe). A missing entry, a directory, and a path that cannot be
 /// looked at give false.

@@ -21,6 +21,12 @@ open_shared_read(const char* path)
     return f;
 }
 
+std::FILE*
+open_stdin_read()
+{
+    return stdin; // no text mode to leave
+}
+
 bool
 names_non_directory(const char* path)
 {

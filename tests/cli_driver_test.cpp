@@ -9,12 +9,16 @@ const std::string usage =
     "     Switches:  -O<orig address>\n"
     "                -D<destination address>\n"
     "                -F<[#]text file> (prefix '#' for deleting file after operation)\n"
+    "                -F-  (the text from standard input)\n"
     "                -S<subject>\n"
     "                -B<attribs>  (l:Local, k:Killsnt, p:Pvt,  h:Hold, i:Imm c:Crash\n"
     "                              f:File,  e:Erasnt,  r:Freq, q:RRQ,  d:Dir a:ARQ)\n"
     "                -U<from user name>\n"
     "                -T<to user name>\n"
     "                -N<netmail directory>\n"
+    "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
+    "                -Z  (TZUTC line: the offset of local time from UTC)\n"
+    "                --help, -?, /?  (this text)   --version  (the version)\n"
     "\n"
     "   Notes:\n"
     "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
@@ -39,6 +43,42 @@ TEST_F(Driver, NoArgumentPrintsUsageAndIgnoresEnvironment)
     EXPECT_EQ(r.out, banner + usage);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(list_dir(tmp).empty());
+}
+
+TEST_F(Driver, HelpAndVersionAnswerBeforeAnythingElse)
+{
+    const std::string version = "Scrivox utility 1.3 Copyright (c) 2026 The Scrivox developers\n";
+    struct help_case {
+        std::vector<std::string> args;
+        bool version; // else the banner and the usage text
+    };
+    // Neither the environment nor the missing parameter file nor the bad
+    // address is looked at: each would end the run with status 2.
+    const help_case cases[] = {
+        {{"--help"},                               false},
+        {{"-?"},                                   false},
+        {{"/?"},                                   false},
+        {{"-Dbad", "@missing.ini", "-?"},          false},
+        {{"-O2:250/12", "-D1", "/?", "--version"}, false}, // the first request counts
+        {{"--version"},                            true },
+        {{"@missing.ini", "--version", "--help"},  true },
+    };
+    for (const help_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const run_result r =
+            run(c.args, {
+                            .env = {"ADDRESS=not an address", "MAIL=/nonexistent"}
+        });
+        EXPECT_EQ(r.status, 0);
+        if (c.version) {
+            EXPECT_EQ(r.out, version);
+        } else {
+            EXPECT_TRUE(r.out.starts_with(banner)) << r.out;
+            EXPECT_EQ(r.out.substr(std::min(banner.size(), r.out.size())), usage);
+        }
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(list_dir(tmp).empty());
+    }
 }
 
 const std::string own = "ADDRESS=2:250/12";
@@ -127,7 +167,7 @@ TEST_F(Driver, ReportNamesCompletedAddressesAndBlankedNames)
 TEST_F(Driver, NetmailDirectoryGetsItsSeparator)
 {
     fs::create_directories(tmp / "net" / "mail");
-    const std::string deep(201, 'd'); // longer than any fixed buffer
+    const std::string deep(201, 'x'); // longer than any fixed buffer
     fs::create_directories(tmp / deep);
     struct dir_case {
         std::vector<std::string> env;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +18,7 @@ namespace {
 std::vector<std::string> g_program;
 std::vector<std::string> g_pass_env;
 std::vector<std::string> g_probe;
+std::vector<std::string> g_reference;
 bool g_strip_cr = false;
 
 // Output files of the runs live outside every scratch directory, so that they
@@ -52,7 +55,8 @@ strip_cr(std::string s)
 
 } // namespace
 
-// Called by the test main: takes --program=, --pass-env=, --strip-cr and --probe=.
+// Called by the test main: takes --program=, --pass-env=, --strip-cr, --probe=
+// and --reference=.
 void
 take_program_options(int& argc, char** argv)
 {
@@ -65,6 +69,8 @@ take_program_options(int& argc, char** argv)
             g_pass_env = split_words(a.substr(11), ',');
         else if (a.rfind("--probe=", 0) == 0)
             g_probe = split_words(a.substr(8), ' ');
+        else if (a.rfind("--reference=", 0) == 0)
+            g_reference = split_words(a.substr(12), ' ');
         else if (a == "--strip-cr")
             g_strip_cr = true;
         else
@@ -100,6 +106,12 @@ const std::vector<std::string>&
 probe_words()
 {
     return g_probe;
+}
+
+const std::vector<std::string>&
+reference_words()
+{
+    return g_reference;
 }
 
 pid_t
@@ -150,11 +162,53 @@ start_program(const std::vector<std::string>& args, const run_options& opts, con
 int
 wait_program(pid_t pid)
 {
+    // Polled, so that a run that hangs fails its test instead of stopping the suite.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(wait_limit_seconds);
     int st = 0;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid)
+            break;
+        if (r < 0 && errno != EINTR) {
+            ADD_FAILURE() << "waitpid " << pid << ": " << std::strerror(errno);
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            ADD_FAILURE() << "program " << pid << " still ran after " << wait_limit_seconds
+                          << " s; killed";
+            return -1;
+        }
+        usleep(100);
     }
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
+
+namespace {
+
+// Writes bytes to fd whole; a reader that ends early is no failure here.
+void
+feed(int fd, const std::string& bytes)
+{
+    struct sigaction ign {
+    }, old{};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGPIPE, &ign, &old);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t w = write(fd, bytes.data() + at, bytes.size() - at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        at += static_cast<std::size_t>(w);
+    }
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+} // namespace
 
 run_result
 run_program(const std::vector<std::string>& args, const run_options& opts)
@@ -169,7 +223,24 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
     const fs::path err_file = opts.merge_err ? fs::path() : g_out.path / "stderr";
 
     run_result r;
-    r.status = wait_program(start_program(args, opts, out_file, err_file));
+    if (!opts.input) {
+        r.status = wait_program(start_program(args, opts, out_file, err_file));
+    } else {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        run_options piped = opts;
+        piped.in_child = [&opts, fds] {
+            dup2(fds[0], 0);
+            if (opts.in_child)
+                opts.in_child();
+        };
+        const pid_t pid = start_program(args, piped, out_file, err_file);
+        close(fds[0]);
+        feed(fds[1], *opts.input);
+        close(fds[1]);
+        r.status = wait_program(pid);
+    }
     r.out = strip_cr(read_bytes(out_file));
     r.err = opts.merge_err ? std::string() : strip_cr(read_bytes(err_file));
     return r;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -32,6 +33,9 @@ struct run_options {
 
     // Words to run in place of the program under test (a helper), when not empty.
     std::vector<std::string> command{};
+
+    // Standard input: these bytes through a pipe (run_program only); /dev/null when unset.
+    std::optional<std::string> input{};
 };
 
 /// The command that runs the program under test, as words (a path, or an
@@ -50,13 +54,20 @@ std::string dir_separator();
 /// the program), set from --probe= on the command line; empty when not given.
 const std::vector<std::string>& probe_words();
 
+/// Another build of the program, as words, set from --reference= on the
+/// command line: it must write the same bytes as the program under test.
+/// Empty when not given.
+const std::vector<std::string>& reference_words();
+
 /// Starts the program under test with args and does not wait: standard
 /// output goes to out, standard error to err (to out as well when err is empty).
 pid_t start_program(const std::vector<std::string>& args, const run_options& opts,
                     const fs::path& out, const fs::path& err);
 
 /// Waits for a started program; its exit status, or 128 + the signal that killed it.
+/// A program still running after wait_limit is killed, and the test fails.
 int wait_program(pid_t pid);
+inline constexpr int wait_limit_seconds = 300;
 
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
