@@ -255,6 +255,10 @@ do_msg()
     } else if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;
+        if (txt.empty()) {
+            print_error("Error: No file name after -F#\n");
+            return -1;
+        }
         if (!text_file.open(txt.c_str())) {
             print_error("Error: Can't open file %s\n", txt.c_str());
             return -1;

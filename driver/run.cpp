@@ -113,8 +113,10 @@ scrivox_main(int num, char** args)
         }
         print_error("Orig. address %s accepted from environment.\n", dest_addr.c_str());
     }
-    if (std::string mail; env_text("MAIL", mail))
+    if (std::string mail; env_text("MAIL", mail)) {
         out_dir = mail;
+        out_dir_from_mail = true;
+    }
 
     // Arguments are taken whole: a cut path would name a different file.
     for (int i = 1; i < num; ++i) {
@@ -124,6 +126,13 @@ scrivox_main(int num, char** args)
             return 2;
     }
 
+    // Login shells set MAIL to the user's mailbox, a file: a run that was
+    // meant to take its directory from -N would otherwise only fail to
+    // create a message inside it.
+    if (out_dir_from_mail && !out_dir.empty() && names_non_directory(out_dir.c_str())) {
+        print_error("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
+        return 2;
+    }
     add_dir_separator(out_dir);
     blanks_for_underscores(sbj);
     blanks_for_underscores(user);

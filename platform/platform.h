@@ -18,6 +18,11 @@ std::FILE* open_shared_read(const char* path);
 /// CR LF stays CR LF. Never null; the caller does not close it.
 std::FILE* open_stdin_read();
 
+/// Whether path names an existing entry that is no directory (a file, a
+/// device, a pipe). A missing entry, a directory, and a path that cannot be
+/// looked at give false.
+bool names_non_directory(const char* path);
+
 /// Owns a stream and closes it when it goes.
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -102,3 +102,10 @@ open_stdin_read()
 {
     return stdin; // no text mode to leave
 }
+
+bool
+names_non_directory(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}

@@ -61,3 +61,10 @@ read_file::~read_file()
 {
     close();
 }
+
+bool
+names_non_directory(const char* path)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
