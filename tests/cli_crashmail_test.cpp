@@ -352,8 +352,9 @@ TEST_F(Crashmail, ReadsWhatWeWrite)
                 w = tzutc;
         EXPECT_EQ(kludges, want);
         EXPECT_TRUE(std::regex_match(msgid, std::regex("MSGID: [-0-9:/.]+ [0-9a-f]{8}"))) << msgid;
-        if (!tzutc.empty())
+        if (!tzutc.empty()) {
             EXPECT_TRUE(std::regex_match(tzutc, std::regex("TZUTC: -?[0-9]{4}"))) << tzutc;
+        }
         EXPECT_EQ(m.body, c.body);
     }
 }
