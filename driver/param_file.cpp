@@ -3,6 +3,7 @@
 #include "console.h"
 #include "line_reader.h"
 #include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "switches.h"
 
 #include <cstdio>
@@ -37,11 +38,12 @@ get_param_from_file(const char* path)
     while (read_line_piece(buffer, 199, f.get(), goes_on) != nullptr) {
         const bool of_cut_line = previous_goes_on || goes_on;
         previous_goes_on = goes_on;
-        if (of_cut_line && names_a_path(buffer)) {
-            print_error("Error: Line too long in file %s: %s\n", path, buffer);
+        const std::string line = param_line_text(buffer);
+        if (of_cut_line && names_a_path(line.c_str())) {
+            print_error("Error: Line too long in file %s: %s\n", path, line.c_str());
             return -1;
         }
-        if (parse_param(buffer) != 0)
+        if (parse_param(line.c_str()) != 0)
             return -1;
     }
     return 0;

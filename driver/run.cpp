@@ -5,6 +5,7 @@
 #include "msg_writer.h"
 #include "param_file.h"
 #include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "settings.h"
 #include "switches.h"
 
@@ -70,6 +71,18 @@ find_request(int num, char** args)
     return request::none;
 }
 
+// Names and subject in the bytes that the message stores.
+template <std::size_t N>
+bool
+encode_for_message(char (&text)[N], std::size_t max, const char* what)
+{
+    std::string charset;
+    if (message_text(text, N, max, chrs != nullptr ? chrs->name : nullptr, charset) == 0)
+        return true;
+    print_error("Error: The %s %s holds a character that %s lacks\n", what, text, charset.c_str());
+    return false;
+}
+
 } // namespace
 
 int
@@ -86,15 +99,17 @@ scrivox_main(int num, char** args)
         return asked == request::help ? 0 : 1;
     }
 
-    // The own address from the environment completes from the start values.
-    if (const char* dest_addr = std::getenv("ADDRESS"); dest_addr != nullptr) {
-        if (decrypt_addr(dest_addr, zone, net, node, point) != 0) {
-            print_error("Illegal address %s, exiting\n", dest_addr);
+    // The own address from the environment completes from the start values;
+    // like -O it must name one node.
+    if (std::string dest_addr; env_text("ADDRESS", dest_addr)) {
+        if (check_exact_addr(dest_addr.c_str()) != 0 ||
+            decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
+            print_error("Illegal address %s, exiting\n", dest_addr.c_str());
             return 2;
         }
-        print_error("Orig. address %s accepted from environment.\n", dest_addr);
+        print_error("Orig. address %s accepted from environment.\n", dest_addr.c_str());
     }
-    if (const char* mail = std::getenv("MAIL"); mail != nullptr)
+    if (std::string mail; env_text("MAIL", mail))
         out_dir = mail;
 
     // Arguments are taken whole: a cut path would name a different file.
@@ -118,5 +133,9 @@ scrivox_main(int num, char** args)
         print_error("Illegal destination address, exiting\n");
         return 2;
     }
+    if (!encode_for_message(user, name_max, "sender name") ||
+        !encode_for_message(dest_user, name_max, "addressee name") ||
+        !encode_for_message(sbj, subject_max, "subject"))
+        return 2;
     return do_msg() == 0 ? 0 : 2;
 }

@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "console.h"
+#include "platform/platform_text.h"
 #include "settings.h"
 
 #include <cstring>
@@ -57,11 +58,13 @@ apply_attributes(const char* value)
     }
 }
 
-// Copies at most max characters of value into a setting and terminates it.
+// Copies at most max characters of value into a setting of room bytes and
+// terminates it.
+template <std::size_t N>
 void
-copy_limited(char* setting, const char* value, std::size_t max)
+copy_limited(char (&setting)[N], const char* value, std::size_t max)
 {
-    const std::size_t len = strnlen(value, max);
+    const std::size_t len = text_prefix(value, max, N - 1);
     std::memcpy(setting, value, len);
     setting[len] = '\0';
 }
@@ -102,7 +105,11 @@ parse_param(const char* arg)
     case 'C':
         return set_charset(arg + 2);
     case 'D':
-        if (decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
+        // A message goes to one node: a wildcard, or a number that the 16
+        // bits would wrap into another node's, is refused like any other
+        // text that is no address.
+        if (check_exact_addr(arg + 2) != 0 ||
+            decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
             print_error("Illegal address %s, exiting\n", arg + 2);
             return -1;
         }
@@ -120,7 +127,7 @@ parse_param(const char* arg)
         out_dir = arg + 2;
         return 0;
     case 'O':
-        if (decrypt_addr(arg + 2, zone, net, node, point) != 0) {
+        if (check_exact_addr(arg + 2) != 0 || decrypt_addr(arg + 2, zone, net, node, point) != 0) {
             print_error("Illegal origination address %s, exiting\n", arg + 2);
             return -1;
         }

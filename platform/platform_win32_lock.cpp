@@ -1,6 +1,7 @@
 // Locked state files on Windows: a byte-range lock of the whole file, which
 // the system drops with the handle, also when the process is ended.
 #include "locked_file.h"
+#include "platform_win32_path.h"
 
 #include <windows.h>
 
@@ -27,9 +28,10 @@ locked_file::open(const char* path, int wait_ms)
     close();
     // Shared for reading and writing: the lock, not the sharing mode, keeps
     // runs apart, so a run never fails to open the file because another has it.
-    const HANDLE h = ::CreateFileA(
-        path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        ::CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
     BY_HANDLE_FILE_INFORMATION info{};

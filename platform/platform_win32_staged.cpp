@@ -3,6 +3,7 @@
 // that fails rather than replace an entry.
 #include "platform.h"
 #include "platform_names.h"
+#include "platform_win32_path.h"
 
 #include <atomic>
 #include <cerrno>
@@ -49,14 +50,24 @@ guard_signals()
             std::signal(sig, SIG_IGN);
 }
 
-// Others may read the file while it is written, but not write it.
+// Others may read the file while it is written, but not write it. errno is
+// EEXIST when the name is taken.
 int
 create_excl(const char* path)
 {
-    int fd = -1;
-    if (::_sopen_s(&fd, path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
-                   _S_IREAD | _S_IWRITE) != 0)
+    const HANDLE h = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        errno = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
         return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        ::DeleteFileW(wide_path(path).c_str());
+        errno = EMFILE;
+    }
     return fd;
 }
 
@@ -133,7 +144,8 @@ staged_file::publish(const char* path)
         return publish_result::failed;
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists,
     // as a file or as a directory.
-    if (::MoveFileExA(temp_.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
+    if (::MoveFileExW(wide_path(temp_.c_str()).c_str(), wide_path(path).c_str(),
+                      MOVEFILE_WRITE_THROUGH)) {
         staged_ = false;
         g_pending = nullptr;
         return publish_result::published;
@@ -150,7 +162,7 @@ staged_file::discard()
     if (fd_ >= 0)
         close_staged(fd_);
     if (staged_) {
-        ::_unlink(temp_.c_str());
+        ::DeleteFileW(wide_path(temp_.c_str()).c_str());
         staged_ = false;
     }
     g_pending = nullptr;

@@ -202,8 +202,7 @@ TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
             continue;
         std::vector<std::string> e = env;
         e.push_back("TZ=" + c.tz);
-        const std::time_t before =
-            std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        const std::time_t before = std::time(nullptr); // coarse: never ahead of the run's clock
         const std::string msg = write_msg({"-D2:250/1", "-Z", "-Cutf-8", "-Bld"}, e);
         const std::time_t after =
             std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

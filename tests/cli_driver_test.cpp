@@ -148,7 +148,7 @@ TEST_F(Driver, ReportNamesCompletedAddressesAndBlankedNames)
         {{own}, {"-D5.7", "-O3:100/1.2", "-Ujohn_q_public", "-TJane_Doe"},
          "Message 1 from john q public (3:100/1.2) to Jane Doe (2:250/5.7)\n"},
         {{}, {"-O2:250/12", "-D.3", "-O9:9/9"}, "Message 1 from Scrivox (9:9/9.0) to Sysop (2:250/12.3)\n"},
-        {{own}, {"-D*", "notaswitch", "-T_"}, "Message 1 from Scrivox (2:250/12.0) to   (2:250/-1.0)\n"},
+        {{own}, {"-D7", "notaswitch", "-T_"}, "Message 1 from Scrivox (2:250/12.0) to   (2:250/7.0)\n"},
     };
     // clang-format on
     int i = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <set>
 #include <sys/wait.h>
@@ -15,10 +16,18 @@ namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
-// The fine clock: time() reads a coarse one that can lag behind the clock
-// that a program under an emulator reads.
+// The clock before a run and after it. time() reads a coarse clock that can
+// lag a tick behind the fine one: before the run it may not be ahead of what
+// the run reads, after the run it may not be behind it (a program under an
+// emulator reads the fine clock).
 std::uint32_t
-clock_now()
+clock_before()
+{
+    return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+std::uint32_t
+clock_after()
 {
     return static_cast<std::uint32_t>(
         std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
@@ -83,7 +92,7 @@ TEST_F(Msgid, ConcurrentRunsOfBothProgramsNeverShareASerial)
     constexpr int runs = 50;
     const std::vector<std::string> other = other_program();
     fs::create_directory(tmp / "out");
-    const std::uint32_t before = clock_now();
+    const std::uint32_t before = clock_before();
     std::vector<pid_t> pids;
     for (int i = 0; i < runs; ++i)
         pids.push_back(start_program(
@@ -93,7 +102,7 @@ TEST_F(Msgid, ConcurrentRunsOfBothProgramsNeverShareASerial)
     for (int i = 0; i < runs; ++i)
         EXPECT_EQ(wait_program(pids[static_cast<std::size_t>(i)]), 0)
             << read_bytes(tmp / "out" / std::to_string(i));
-    const std::uint32_t after = clock_now();
+    const std::uint32_t after = clock_after();
 
     std::set<std::uint32_t> serials;
     for (int n = 1; n <= runs; ++n) {
@@ -111,9 +120,9 @@ TEST_F(Msgid, RunsInALoopTakeIncreasingSerialsNeverBehindTheClock)
     std::uint32_t last = 0;
     for (int i = 1; i <= runs; ++i) {
         SCOPED_TRACE(i);
-        const std::uint32_t before = clock_now();
+        const std::uint32_t before = clock_before();
         const run_result r = run({"-D2:250/1"}, {.env = env});
-        const std::uint32_t after = clock_now();
+        const std::uint32_t after = clock_after();
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted); // no warning
         const std::uint32_t s = serial_of(net() / (std::to_string(i) + ".msg"));
@@ -162,9 +171,9 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
         fs::remove_all(net());
         fs::create_directory(net());
         c.plant(net() / serial_file);
-        const std::uint32_t before = clock_now();
+        const std::uint32_t before = clock_before();
         const run_result r = run({"-D2:250/1"}, {.env = env});
-        const std::uint32_t after = clock_now();
+        const std::uint32_t after = clock_after();
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted + c.warning);
         const std::uint32_t s = serial_of(net() / "1.msg");
@@ -239,9 +248,9 @@ TEST_F(Msgid, LockHolderThatDiedOrHangsNeverStopsAMessage)
     fs::remove(tmp / "ready");
     holder = hold_lock(net() / serial_file, tmp / "ready");
     ASSERT_GT(holder, 0);
-    const std::uint32_t before = clock_now();
+    const std::uint32_t before = clock_before();
     r = run({"-D2:250/1"}, {.env = env});
-    const std::uint32_t after = clock_now();
+    const std::uint32_t after = clock_after();
     kill(holder, SIGKILL);
     wait_program(holder);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -96,6 +96,7 @@ TEST_F(FixDate, FormatsLocalTimeUnderTz)
         {"UTC0",                       946684800,  "01 Jan 00  00:00:00"}, // year 2000 is 00
         {"CET-1",                      946683000,  "01 Jan 00  00:30:00"}, // local date counts
         {"UTC0",                       946683000,  "31 Dec 99  23:30:00"},
+        {"UTC0",                       2147483648, "19 Jan 38  03:14:08"}, // past 32-bit time
     };
     for (const date_case& c : cases) {
         SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.when));

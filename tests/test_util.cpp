@@ -18,6 +18,7 @@ namespace {
 std::vector<std::string> g_program;
 std::vector<std::string> g_pass_env;
 std::vector<std::string> g_probe;
+std::vector<std::string> g_reference;
 bool g_strip_cr = false;
 
 // Output files of the runs live outside every scratch directory, so that they
@@ -54,7 +55,8 @@ strip_cr(std::string s)
 
 } // namespace
 
-// Called by the test main: takes --program=, --pass-env=, --strip-cr and --probe=.
+// Called by the test main: takes --program=, --pass-env=, --strip-cr, --probe=
+// and --reference=.
 void
 take_program_options(int& argc, char** argv)
 {
@@ -67,6 +69,8 @@ take_program_options(int& argc, char** argv)
             g_pass_env = split_words(a.substr(11), ',');
         else if (a.rfind("--probe=", 0) == 0)
             g_probe = split_words(a.substr(8), ' ');
+        else if (a.rfind("--reference=", 0) == 0)
+            g_reference = split_words(a.substr(12), ' ');
         else if (a == "--strip-cr")
             g_strip_cr = true;
         else
@@ -102,6 +106,12 @@ const std::vector<std::string>&
 probe_words()
 {
     return g_probe;
+}
+
+const std::vector<std::string>&
+reference_words()
+{
+    return g_reference;
 }
 
 pid_t

@@ -54,6 +54,11 @@ std::string dir_separator();
 /// the program), set from --probe= on the command line; empty when not given.
 const std::vector<std::string>& probe_words();
 
+/// Another build of the program, as words, set from --reference= on the
+/// command line: it must write the same bytes as the program under test.
+/// Empty when not given.
+const std::vector<std::string>& reference_words();
+
 /// Starts the program under test with args and does not wait: standard
 /// output goes to out, standard error to err (to out as well when err is empty).
 pid_t start_program(const std::vector<std::string>& args, const run_options& opts,
