@@ -3,6 +3,7 @@
 #include "console.h"
 #include "msg_header.h"
 #include "msg_number.h"
+#include "msgid_serial.h"
 #include "platform/platform.h"
 #include "settings.h"
 
@@ -157,7 +158,8 @@ enum class failure { none, read, write };
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk.
 failure
-write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when)
+write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
+              std::uint32_t serial)
 {
     msg_buffer& b = g_buf;
     b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
@@ -177,11 +179,10 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
                  std::snprintf(line, sizeof line, "\001INTL %d:%d/%d %d:%d/%d\r", dest_zone,
                                dest_net, dest_node, zone, net, node)) != 0)
         return failure::write;
-    // The serial is the clock in seconds, cut to 32 bits.
-    const auto serial = static_cast<unsigned long>(static_cast<std::uint32_t>(std::time(nullptr)));
     if (put_line(b, out, line,
                  std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %08lx\r\001PID: %s %s\r",
-                               zone, net, node, point, serial, t_prod, t_ver)) != 0)
+                               zone, net, node, point, static_cast<unsigned long>(serial), t_prod,
+                               t_ver)) != 0)
         return failure::write;
     if (auxattr != 0 && put_line(b, out, line,
                                  std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
@@ -277,7 +278,7 @@ do_msg()
     // One reading of the clock for the date text and the offset from UTC.
     const std::time_t when = std::time(nullptr);
     fix_date_at(M_HEADER.date_time, when);
-    switch (write_message(msg, M_HEADER, text, when)) {
+    switch (write_message(msg, M_HEADER, text, when, next_msgid_serial(out_dir))) {
     case failure::none:
         break;
     case failure::read:

@@ -77,7 +77,7 @@ bool
 encode_for_message(char (&text)[N], std::size_t max, const char* what)
 {
     std::string charset;
-    if (message_text(text, N, max, nullptr, charset) == 0)
+    if (message_text(text, N, max, chrs != nullptr ? chrs->name : nullptr, charset) == 0)
         return true;
     print_error("Error: The %s %s holds a character that %s lacks\n", what, text, charset.c_str());
     return false;

@@ -71,6 +71,7 @@ TEST_F(SameBytes, AsTheReferenceBuild)
         {"zero and the largest address parts",
          {"-O0:32767/0.32767", "-D32767:0/32767.0"}, "", ""},
         {"address parts whose two bytes differ", {"-O2:258/4660.3", "-D3:513/772.7"}, "", ""},
+        {"points on both sides", {"-O2:250/12.3", "-D2:250/0.7"}, "", ""},
         {"text with LF ends", {"-D2:250/1", "-Ft.txt"}, "one\ntwo\n\nthree", ""},
         {"text with CR LF ends", {"-D2:250/1", "-Ft.txt"}, "one\r\ntwo\r\n\r\nthree\r\n", ""},
         {"text of every byte value", {"-D2:250/1", "-Ft.txt"}, all_bytes(), ""},

@@ -222,7 +222,7 @@ struct interop_case {
     std::uint16_t msg_route[4]; // orig net, orig node, dest net, dest node of the packed message
     std::uint16_t attrib;       // attributes of the packed message
     std::string from, to, subject;
-    std::vector<std::string> kludges; // "MSGID" stands for the MSGID line of the message file
+    std::vector<std::string> kludges; // "MSGID", "TZUTC": that line of the message file
     std::string body;
     std::string exported; // the export line of the log: the route crashmail read
 };
@@ -326,6 +326,14 @@ const interop_case cases[] = {
      {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
      "one\rtwo\r\rfour" + tear,
      "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
+    {"charset and time zone lines pass unchanged, and so do the text's UTF-8 bytes",
+     {"-O2:250/12", "-D2:250/1", "-Ft.txt", "-CUTF-8", "-Z", "-SGr\xc3\xbc\xc3\x9f" "e"},
+     "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\n",
+     "out/00fa0001.out", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0001,
+     "Scrivox", "Sysop", "Gr\xc3\xbc\xc3\x9f" "e",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3", "CHRS: UTF-8 4", "TZUTC"},
+     "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
     {"empty text: only the tear line",
      {"-O2:250/12", "-D2:250/1", "-Ft.txt"},
      "",
@@ -353,6 +361,9 @@ TEST_F(Crashmail, ReadsWhatWeWrite)
         const std::size_t at = msg.find("\x01MSGID: ");
         ASSERT_NE(at, std::string::npos);
         const std::string msgid = msg.substr(at + 1, msg.find('\r', at) - at - 1);
+        const std::size_t tz = msg.find("\x01TZUTC: ");
+        const std::string tzutc =
+            tz == std::string::npos ? "" : msg.substr(tz + 1, msg.find('\r', tz) - tz - 1);
 
         const std::string log = scan();
         EXPECT_NE(log.find(c.exported), std::string::npos) << log;
@@ -388,8 +399,13 @@ TEST_F(Crashmail, ReadsWhatWeWrite)
         for (std::string& w : want)
             if (w == "MSGID")
                 w = msgid;
+            else if (w == "TZUTC")
+                w = tzutc;
         EXPECT_EQ(kludges, want);
         EXPECT_TRUE(std::regex_match(msgid, std::regex("MSGID: [-0-9:/.]+ [0-9a-f]{8}"))) << msgid;
+        if (!tzutc.empty()) {
+            EXPECT_TRUE(std::regex_match(tzutc, std::regex("TZUTC: -?[0-9]{4}"))) << tzutc;
+        }
         EXPECT_EQ(m.body, c.body);
     }
 }

@@ -385,7 +385,8 @@ list_dir(const fs::path& dir)
 {
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+        if (e.path().filename() != serial_file)
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

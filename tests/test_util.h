@@ -95,7 +95,11 @@ run_result run_program(const std::vector<std::string>& args, const run_options& 
 std::string read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::string& bytes);
 
-/// Names of the entries of dir, sorted.
+/// The file in which the programs keep the last MSGID serial of a netmail
+/// directory. It is the directory's state, not the output of one run.
+inline const std::string serial_file = ".scrivox-msgid";
+
+/// Names of the entries of dir, sorted; the MSGID serial file is left out.
 std::vector<std::string> list_dir(const fs::path& dir);
 
 /// A fresh scratch directory for each test, removed after a passing test and
