@@ -77,7 +77,7 @@ bool
 encode_for_message(char (&text)[N], std::size_t max, const char* what)
 {
     std::string charset;
-    if (message_text(text, N, max, nullptr, charset) == 0)
+    if (message_text(text, N, max, chrs != nullptr ? chrs->name : nullptr, charset) == 0)
         return true;
     print_error("Error: The %s %s holds a character that %s lacks\n", what, text, charset.c_str());
     return false;
@@ -88,6 +88,10 @@ encode_for_message(char (&text)[N], std::size_t max, const char* what)
 int
 scrivox_main(int num, char** args)
 {
+    // Signals that end the run clean up after it, and a closed output fails
+    // as a write from the first line on.
+    guard_signals();
+    std::clearerr(stdout);
     const request asked = find_request(num, args);
     if (asked == request::version) {
         std::printf("Scrivox utility %s %s\n", t_ver, copyright);
@@ -109,8 +113,10 @@ scrivox_main(int num, char** args)
         }
         print_error("Orig. address %s accepted from environment.\n", dest_addr.c_str());
     }
-    if (std::string mail; env_text("MAIL", mail))
+    if (std::string mail; env_text("MAIL", mail)) {
         out_dir = mail;
+        out_dir_from_mail = true;
+    }
 
     // Arguments are taken whole: a cut path would name a different file.
     for (int i = 1; i < num; ++i) {
@@ -120,6 +126,13 @@ scrivox_main(int num, char** args)
             return 2;
     }
 
+    // Login shells set MAIL to the user's mailbox, a file: a run that was
+    // meant to take its directory from -N would otherwise only fail to
+    // create a message inside it.
+    if (out_dir_from_mail && !out_dir.empty() && names_non_directory(out_dir.c_str())) {
+        print_error("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
+        return 2;
+    }
     add_dir_separator(out_dir);
     blanks_for_underscores(sbj);
     blanks_for_underscores(user);
@@ -137,5 +150,12 @@ scrivox_main(int num, char** args)
         !encode_for_message(dest_user, name_max, "addressee name") ||
         !encode_for_message(sbj, subject_max, "subject"))
         return 2;
-    return do_msg() == 0 ? 0 : 2;
+    switch (do_msg()) {
+    case 0:
+        return 0;
+    case msg_written_with_warning:
+        return 3;
+    default:
+        return 2;
+    }
 }

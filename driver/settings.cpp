@@ -6,6 +6,7 @@ const char* const t_ver = "1.3";
 const char* const t_prod = "Scrivox";
 
 std::string out_dir;
+bool out_dir_from_mail = false;
 std::string filename;
 char is_from_file = 0;
 
@@ -28,6 +29,7 @@ void
 reset_settings()
 {
     out_dir.clear();
+    out_dir_from_mail = false;
     filename.clear();
     is_from_file = 0;
     std::memset(sbj, 0, sizeof sbj);

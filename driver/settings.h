@@ -12,9 +12,10 @@
 extern const char* const t_ver;  // version: banner, PID line, tear line
 extern const char* const t_prod; // product word: usage text, PID line, tear line
 
-extern std::string out_dir;  // netmail directory; normalised to empty or ending in '/'
-extern std::string filename; // text file; a leading '#' deletes it after use
-extern char is_from_file;    // a -F switch was seen: the message gets a tear line
+extern std::string out_dir;    // netmail directory; normalised to empty or ending in '/'
+extern bool out_dir_from_mail; // out_dir is the value of MAIL: no -N replaced it
+extern std::string filename;   // text file; a leading '#' deletes it after use
+extern char is_from_file;      // a -F switch was seen: the message gets a tear line
 
 constexpr std::size_t subject_max = 71; // the header's 72-byte field, less its NUL
 constexpr std::size_t name_max = 35;    // the header's 36-byte fields, less their NUL

@@ -125,6 +125,7 @@ parse_param(const char* arg)
         return 0;
     case 'N':
         out_dir = arg + 2;
+        out_dir_from_mail = false;
         return 0;
     case 'O':
         if (check_exact_addr(arg + 2) != 0 || decrypt_addr(arg + 2, zone, net, node, point) != 0) {

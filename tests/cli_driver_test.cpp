@@ -218,4 +218,65 @@ TEST_F(Driver, OutputReachesACombinedLogInProgramOrder)
                               "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
 }
 
+TEST_F(Driver, AMissingFileNameIsNamedAsMissing)
+{
+    write_bytes(tmp / "p.ini", "-F#\n");
+    struct missing_case {
+        std::vector<std::string> args;
+        std::string err; // empty: the run succeeds
+    };
+    const missing_case cases[] = {
+        {{"-D1", "@"},              "Error: No file name after @\n"  },
+        {{"-D1", "-F#"},            "Error: No file name after -F#\n"},
+        {{"-D1", "/f#"},            "Error: No file name after -F#\n"},
+        {{"-D1", "@p.ini"},         "Error: No file name after -F#\n"},
+        {{"-D1", "-F#", "-Fp.ini"}, ""                               }, // the last -F wins
+    };
+    for (const missing_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        const run_result r = run(c.args, {
+                                             .env = {own, "MAIL=net"}
+        });
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+    }
+}
+
+TEST_F(Driver, AMailboxInMailIsNamedAsAFile)
+{
+    // Login shells set MAIL to the user's mailbox.
+    write_bytes(tmp / "mbox", "From someone\n");
+    fs::create_directory(tmp / "net");
+    struct mail_case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string create_err = "Error: Can't create file mbox" + dir_separator() + "1.msg\n";
+    const mail_case cases[] = {
+        {{"-D1"},           2, "Error: MAIL names a file, not a directory: mbox\n"},
+        {{"-D1", "-Nnet"},  0, ""                                                 },
+        {{"-D1", "-Nmbox"}, 2, create_err                                         },
+    };
+    for (const mail_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const run_result r = run(c.args, {
+                                             .env = {own, "MAIL=mbox"}
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_EQ(read_bytes(tmp / "mbox"), "From someone\n");
+    }
+    EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"mbox", "net"}));
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+}
+
 } // namespace

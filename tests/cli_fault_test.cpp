@@ -151,9 +151,7 @@ TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "first half ", 11), 11);
     // The run now waits for the rest with its message staged in net.
-    for (int i = 0; i < 5000 && list_dir(tmp / "net").empty(); ++i)
-        usleep(1000);
-    ASSERT_EQ(list_dir(tmp / "net").size(), 1u);
+    ASSERT_TRUE(wait_until_staged(pid, tmp / "net"));
     fs::remove_all(tmp / "net");
     ASSERT_EQ(write(fd, "second half\r\n", 13), 13);
     close(fd);

@@ -250,7 +250,7 @@ TEST_F(Message, TextThatCannotBeOpened)
     const open_case cases[] = {
         {"-Fnosuch.txt",  "Error: Can't open file nosuch.txt\n"},
         {"-F#nosuch.txt", "Error: Can't open file nosuch.txt\n"},
-        {"-F#",           "Error: Can't open file \n"          },
+        {"-F#",           "Error: No file name after -F#\n"    },
         {"-Fadir",        "Error: Can't open file adir\n"      },
     };
     for (const open_case& c : cases) {

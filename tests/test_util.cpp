@@ -385,7 +385,8 @@ list_dir(const fs::path& dir)
 {
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+        if (e.path().filename() != serial_file)
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -415,4 +416,24 @@ scratch_test::run(const std::vector<std::string>& args, run_options opts)
     if (opts.cwd.empty())
         opts.cwd = tmp;
     return run_program(args, opts);
+}
+
+bool
+wait_until_staged(pid_t pid, const fs::path& dir)
+{
+    const std::string prefix = fs::canonical(dir).string() + "/";
+    for (int i = 0; i < 5000; ++i) {
+        if (!list_dir(dir).empty())
+            return true;
+        // An unnamed file shows only among the program's descriptors.
+        std::error_code ec;
+        for (const fs::directory_entry& e :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            std::error_code lec;
+            if (fs::read_symlink(e.path(), lec).string().starts_with(prefix))
+                return true;
+        }
+        usleep(1000);
+    }
+    return false;
 }

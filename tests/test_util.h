@@ -34,11 +34,12 @@ struct run_options {
     // Words to run in place of the program under test (a helper), when not empty.
     std::vector<std::string> command{};
 
+    // Standard input: these bytes through a pipe (run_program only); /dev/null when unset.
+    std::optional<std::string> input{};
+
     // Run as the user nobody (the caller is root), from a copy of the
     // program that nobody can reach wherever the tree is.
     bool as_nobody = false;
-    // Standard input: these bytes through a pipe (run_program only); /dev/null when unset.
-    std::optional<std::string> input{};
 };
 
 /// How long a test waits for a program it started before it kills it.
@@ -77,6 +78,11 @@ pid_t start_program(const std::vector<std::string>& args, const run_options& opt
 /// test fails, and the result is -1.
 int wait_program(pid_t pid);
 
+/// Waits, for up to five seconds, until the started program pid has its
+/// message staged in dir: a file shows there, or the program holds a file
+/// open in it that has no name yet. False when that does not happen.
+bool wait_until_staged(pid_t pid, const fs::path& dir);
+
 /// Opens a FIFO for writing once a started program opens it for reading;
 /// -1 (and the test fails) when none does within wait_limit_seconds.
 int open_fifo_writer(const fs::path& fifo);
@@ -89,7 +95,11 @@ run_result run_program(const std::vector<std::string>& args, const run_options& 
 std::string read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::string& bytes);
 
-/// Names of the entries of dir, sorted.
+/// The file in which the programs keep the last MSGID serial of a netmail
+/// directory. It is the directory's state, not the output of one run.
+inline const std::string serial_file = ".scrivox-msgid";
+
+/// Names of the entries of dir, sorted; the MSGID serial file is left out.
 std::vector<std::string> list_dir(const fs::path& dir);
 
 /// A fresh scratch directory for each test, removed after a passing test and
