@@ -90,6 +90,7 @@ scrivox_main(int num, char** args)
 {
     // Signals that end the run clean up after it, and a closed output fails
     // as a write from the first line on.
+    keep_standard_descriptors();
     guard_signals();
     std::clearerr(stdout);
     const request asked = find_request(num, args);

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,10 +98,31 @@ read_file::~read_file()
         ::close(dir_fd_);
 }
 
+namespace {
+
+bool started_without_stdin = false;
+
+} // namespace
+
+void
+keep_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == 0)
+            started_without_stdin = true;
+        // The lowest free number is fd itself.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd)
+            ::close(null);
+    }
+}
+
 std::FILE*
 open_stdin_read()
 {
-    return stdin; // no text mode to leave
+    return started_without_stdin ? nullptr : stdin; // no text mode to leave
 }
 
 bool

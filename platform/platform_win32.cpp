@@ -29,6 +29,13 @@ open_shared_read(const char* path)
     return f;
 }
 
+void
+keep_standard_descriptors()
+{
+    // The C runtime gives a program started without a console stream no
+    // descriptor 0, 1 or 2 to reuse for a file.
+}
+
 std::FILE*
 open_stdin_read()
 {
