@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -150,8 +151,22 @@ start_program(const std::vector<std::string>& args, const run_options& opts, con
 int
 wait_program(pid_t pid)
 {
+    // A program that hangs (on a device, say) fails its test and is killed,
+    // instead of holding up every test after it.
+    constexpr int limit_ms = 120000;
     int st = 0;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    for (int waited = 0;; ++waited) {
+        const pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            break;
+        if (waited == limit_ms) {
+            ADD_FAILURE() << "the program did not end within " << limit_ms / 1000 << " seconds";
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        usleep(1000);
     }
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
