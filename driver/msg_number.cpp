@@ -47,9 +47,12 @@ keep_largest(const char* name, void* ctx)
 int
 findnum(const char* path, const char* ext)
 {
-    // A directory that cannot be read yields no names; creating the message
-    // in it then fails and says so.
+    // A directory that cannot be opened yields no names: creating the
+    // message in it then fails and says so, or, where it may be written and
+    // searched but not read, the name that is free is taken. One that fails
+    // part-way hid names that may be the largest.
     int num = 0;
-    scan_dir_files(path, ext, keep_largest, &num);
+    if (scan_dir_files(path, ext, keep_largest, &num) == scan_incomplete)
+        return -1;
     return num + 1;
 }

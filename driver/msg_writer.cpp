@@ -3,6 +3,7 @@
 #include "console.h"
 #include "msg_header.h"
 #include "msg_number.h"
+#include "msgid_serial.h"
 #include "platform/platform.h"
 #include "settings.h"
 
@@ -138,11 +139,17 @@ msg_path(int num)
     return out_dir + std::to_string(num) + ".msg";
 }
 
+// The netmail directory as messages name it.
+const char*
+dir_name()
+{
+    return out_dir.empty() ? "the current directory" : out_dir.c_str();
+}
+
 std::int16_t
 numbers_used_up()
 {
-    print_error("Error: No free message number in %s, %d is in use\n",
-                out_dir.empty() ? "the current directory" : out_dir.c_str(), msg_number_max);
+    print_error("Error: No free message number in %s, %d is in use\n", dir_name(), msg_number_max);
     return -1;
 }
 
@@ -151,7 +158,8 @@ enum class failure { none, read, write };
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk.
 failure
-write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
+write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
+              std::uint32_t serial)
 {
     msg_buffer& b = g_buf;
     b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
@@ -171,11 +179,10 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
                  std::snprintf(line, sizeof line, "\001INTL %d:%d/%d %d:%d/%d\r", dest_zone,
                                dest_net, dest_node, zone, net, node)) != 0)
         return failure::write;
-    // The serial is the clock in seconds, cut to 32 bits.
-    const auto serial = static_cast<unsigned long>(static_cast<std::uint32_t>(std::time(nullptr)));
     if (put_line(b, out, line,
                  std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %08lx\r\001PID: %s %s\r",
-                               zone, net, node, point, serial, t_prod, t_ver)) != 0)
+                               zone, net, node, point, static_cast<unsigned long>(serial), t_prod,
+                               t_ver)) != 0)
         return failure::write;
     if (auxattr != 0 && put_line(b, out, line,
                                  std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
@@ -183,6 +190,17 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
                                                (auxattr & 0x0001) != 0 ? " IMM" : "",
                                                (auxattr & 0x0002) != 0 ? " KFS" : "")) != 0)
         return failure::write;
+    if (chrs != nullptr && put_line(b, out, line,
+                                    std::snprintf(line, sizeof line, "\001CHRS: %s %d\r",
+                                                  chrs->name, chrs->level)) != 0)
+        return failure::write;
+    if (tzutc != 0) {
+        char offset[tz_offset_size];
+        if (put_line(b, out, line,
+                     std::snprintf(line, sizeof line, "\001TZUTC: %s\r",
+                                   tz_offset_at(offset, when))) != 0)
+            return failure::write;
+    }
 
     if (text != nullptr) {
         std::ptrdiff_t actual = 0;
@@ -210,6 +228,11 @@ std::int16_t
 do_msg()
 {
     int num = findnum(out_dir.c_str(), ".msg");
+    if (num < 0) {
+        // Some names went unseen: any number could be one in use.
+        print_error("Error: Can't read directory %s\n", dir_name());
+        return -1;
+    }
     if (num > msg_number_max)
         return numbers_used_up();
 
@@ -225,36 +248,50 @@ do_msg()
 
     std::string txt;
     bool killrep = false;
-    file_ptr text;
-    if (!filename.empty()) {
+    read_file text_file;
+    std::FILE* text = nullptr;
+    if (filename == "-") {
+        // The switch parser refuses "#-": standard input is never deleted.
+        text = open_stdin_read();
+    } else if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;
-        text.reset(open_shared_read(txt.c_str()));
-        if (text == nullptr) {
+        if (txt.empty()) {
+            print_error("Error: No file name after -F#\n");
+            return -1;
+        }
+        if (!text_file.open(txt.c_str())) {
             print_error("Error: Can't open file %s\n", txt.c_str());
             return -1;
         }
-        // Reads go straight into the message buffer.
-        std::setvbuf(text.get(), nullptr, _IONBF, 0);
+        text = text_file.stream();
     }
+    // Reads go straight into the message buffer.
+    if (text != nullptr)
+        std::setvbuf(text, nullptr, _IONBF, 0);
 
     staged_file msg;
     if (msg.create(out_dir.c_str()) != 0) {
         print_error("Error: Can't create file %s\n", msg_path(num).c_str());
         return -1;
     }
-    fix_date(M_HEADER.date_time);
-    switch (write_message(msg, M_HEADER, text.get())) {
+    // One reading of the clock for the date text and the offset from UTC.
+    const std::time_t when = std::time(nullptr);
+    fix_date_at(M_HEADER.date_time, when);
+    switch (write_message(msg, M_HEADER, text, when, next_msgid_serial(out_dir))) {
     case failure::none:
         break;
     case failure::read:
-        print_error("Error: Can't read file %s\n", txt.c_str());
+        if (text == stdin)
+            print_error("Error: Can't read standard input\n");
+        else
+            print_error("Error: Can't read file %s\n", txt.c_str());
         return -1;
     case failure::write:
         print_error("Error: Can't write file %s\n", msg_path(num).c_str());
         return -1;
     }
-    text.reset();
+    text_file.close();
 
     // The number is only taken when the complete message gets its name; a
     // name that exists meanwhile (or that the search did not count) is never
@@ -264,6 +301,11 @@ do_msg()
         const publish_result r = msg.publish(path.c_str());
         if (r == publish_result::published)
             break;
+        if (r == publish_result::published_twice) {
+            print_error("Warning: Can't delete file %s, a second name of %s\n",
+                        msg.temp_name().c_str(), path.c_str());
+            break;
+        }
         if (r == publish_result::failed) {
             print_error("Error: Can't create file %s\n", path.c_str());
             return -1;
@@ -273,16 +315,41 @@ do_msg()
         path = msg_path(num);
     }
 
-    // The text may go only once the message's name is on the disk as well.
+    // From here on the message is out of our hands: a tosser may already
+    // have taken it, and another run its number. Nothing removes it; when its
+    // name cannot be forced to the disk, the text stays to be sent again.
+    std::int16_t rc = 0;
     if (sync_dir(out_dir.c_str()) != 0) {
-        remove_file(path.c_str());
-        print_error("Error: Can't write file %s\n", path.c_str());
-        return -1;
+        if (killrep)
+            print_error(
+                "Warning: Can't sync directory %s: %s may not survive a crash; file %s is kept\n",
+                dir_name(), path.c_str(), txt.c_str());
+        else
+            print_error("Warning: Can't sync directory %s: %s may not survive a crash\n",
+                        dir_name(), path.c_str());
+        killrep = false;
+        rc = msg_written_with_warning;
     }
-    if (killrep && remove_file(txt.c_str()) != 0)
-        print_error("Warning: Can't delete file %s\n", txt.c_str());
+    if (killrep) {
+        switch (text_file.remove()) {
+        case read_file::removal::removed:
+            break;
+        case read_file::removal::changed:
+            print_error("Warning: File %s was replaced during the run; it is kept\n", txt.c_str());
+            break;
+        case read_file::removal::failed:
+            print_error("Warning: Can't delete file %s\n", txt.c_str());
+            break;
+        }
+    }
 
     std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num, user, zone, net,
                 node, point, dest_user, dest_zone, dest_net, dest_node, dest_point);
-    return 0;
+    // The report line is the only word of the number: a caller that missed
+    // it must know, but the message stays.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        print_error("Warning: Can't write to standard output; %s is written\n", path.c_str());
+        rc = msg_written_with_warning;
+    }
+    return rc;
 }

@@ -14,6 +14,15 @@
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
 
+/// Standard input, read in binary where the platform has a text mode, so that
+/// CR LF stays CR LF. Never null; the caller does not close it.
+std::FILE* open_stdin_read();
+
+/// Whether path names an existing entry that is no directory (a file, a
+/// device, a pipe). A missing entry, a directory, and a path that cannot be
+/// looked at give false.
+bool names_non_directory(const char* path);
+
 /// Owns a stream and closes it when it goes.
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -34,24 +43,39 @@ using dir_name_fn = void (*)(const char* name, void* ctx);
 /// the directory's own order; on Windows by attributes instead: hidden,
 /// read-only and archive files count, directories and system files do not.
 /// dir is a prefix as it stands before a file name: empty for the current
-/// directory, else ending in a separator. 0 when the
-/// whole directory was read; -1 when it cannot be opened or read (names seen
-/// before the failure have been passed). Prints nothing.
+/// directory, else ending in a separator. Where the scan meets the temporary
+/// file of a staged file that a killed run left (a regular file named
+/// ".scrivox-*.tmp", unchanged for more than 36 hours), it removes it.
+/// Prints nothing.
 std::int16_t scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx);
+
+/// What scan_dir_files gives besides 0 (the whole directory was read).
+constexpr std::int16_t scan_not_opened = -1; // the directory cannot be opened; nothing was passed
+constexpr std::int16_t scan_incomplete = -2; // reading failed part-way; some names were passed
 
 /// How publishing a staged file ended.
 enum class publish_result {
-    published, // the file now has its final name
-    exists,    // the name is taken; nothing was replaced, the file stays staged
-    failed,    // any other failure; the file stays staged
+    published,       // the file now has its final name
+    published_twice, // ... and its temporary name could not be removed: a second name stays
+    exists,          // the name is taken; nothing was replaced, the file stays staged
+    failed,          // any other failure; the file stays staged
 };
 
+/// Sets up, once, how the process meets the signals that end it: each one
+/// that can be caught first removes what a staged file has left (its
+/// temporary file, or a partial copy under its final name) and then ends the
+/// process as it would have ended; a signal that the caller ignores stays
+/// ignored. Writes past a file size limit and to a closed pipe fail as
+/// writes, instead of ending the process. staged_file::create calls it too.
+void guard_signals();
+
 /// A new file that appears under its final name only when it is complete:
-/// it is written under a temporary dot-name in the target directory (no mail
-/// processor takes such a name for a message), forced to the disk, and then
-/// given its final name without replacing anything. A staged file that is not
-/// published is removed, also when the program is interrupted or hung up
-/// while it exists. None of the calls prints anything.
+/// it is written as a temporary file in the target directory (no name at
+/// all where the file system allows, else a random dot-name that no mail
+/// processor takes for a message), forced to the disk, and then given its
+/// final name without replacing anything. A staged file that is not
+/// published is removed, also when a signal ends the process while it
+/// exists. None of the calls prints anything.
 class staged_file {
   public:
     staged_file() = default;
@@ -67,20 +91,24 @@ class staged_file {
     /// (a full disk or a file size limit included).
     std::int16_t write(const void* data, std::size_t size);
 
-    /// Forces the contents to the disk and closes the file; required before
-    /// publish. 0, or -1 on failure.
+    /// Forces the contents to the disk; required before publish. 0, or -1
+    /// on failure.
     std::int16_t commit();
 
     /// Gives the committed file the name path, in the same directory, never
     /// replacing an existing entry of that name.
     publish_result publish(const char* path);
 
+    /// The temporary name, empty while there is none (an unnamed file).
+    const std::string& temp_name() const { return temp_; }
+
     /// Removes the temporary file, if one is left; harmless after publish.
     void discard();
 
   private:
     int fd_ = -1;
-    bool staged_ = false; // temp_ names a file of ours
+    bool committed_ = false;
+    bool named_ = false; // temp_ names a file of ours
     std::string temp_;
 };
 
@@ -91,3 +119,39 @@ std::int16_t sync_dir(const char* dir);
 
 /// Deletes the file path. 0, or -1 when it cannot be deleted.
 std::int16_t remove_file(const char* path);
+
+/// A file opened for reading, binary, without any lock, that remembers which
+/// file it is and the directory it was found in: its name can be deleted
+/// later only while that name, in that directory, still leads to the file
+/// that was read.
+class read_file {
+  public:
+    read_file() = default;
+    read_file(const read_file&) = delete;
+    read_file& operator=(const read_file&) = delete;
+    ~read_file();
+
+    /// Opens path as open_shared_read does. False when it cannot.
+    bool open(const char* path);
+
+    /// The open stream; null when not open.
+    std::FILE* stream() const { return stream_.get(); }
+
+    /// Closes the stream; what remove needs is kept.
+    void close();
+
+    /// How removing the name ended.
+    enum class removal {
+        removed,
+        changed, // the name no longer leads to the file that was read; it stays
+        failed,
+    };
+    /// Deletes the name under which the file was opened.
+    removal remove();
+
+  private:
+    file_ptr stream_;
+    int dir_fd_ = -1;  // the directory the file was found in (POSIX)
+    std::string name_; // the file's name there, or the whole path (Windows)
+    std::uint64_t dev_ = 0, ino_ = 0;
+};

@@ -2,6 +2,9 @@
 
 namespace {
 
+constexpr std::string_view temp_prefix = ".scrivox-";
+constexpr std::string_view temp_suffix = ".tmp";
+
 char
 lower_ascii(char c)
 {
@@ -23,15 +26,20 @@ ends_with_nocase(std::string_view name, std::string_view suffix)
 }
 
 std::string
-staged_temp_name(const char* dir, long pid, int attempt)
+staged_temp_name(const char* dir, std::uint64_t random_bits)
 {
+    static constexpr char hex[] = "0123456789abcdef";
     std::string name = dir;
-    name += ".scrivox-";
-    name += std::to_string(pid);
-    if (attempt != 0) {
-        name += '-';
-        name += std::to_string(attempt);
-    }
-    name += ".tmp";
+    name += temp_prefix;
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += hex[(random_bits >> shift) & 0xF];
+    name += temp_suffix;
     return name;
+}
+
+bool
+is_staged_temp_name(std::string_view name)
+{
+    return name.size() >= temp_prefix.size() + temp_suffix.size() &&
+           name.starts_with(temp_prefix) && name.ends_with(temp_suffix);
 }

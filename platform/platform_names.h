@@ -1,6 +1,7 @@
 // Names that both platform layers form and compare in the same way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,14 @@
 bool ends_with_nocase(std::string_view name, std::string_view suffix);
 
 /// The temporary name of a staged file: in the directory prefix dir, a
-/// dot-name that no mail processor takes for a message, made unique by the
-/// process id and, from the second attempt on, the attempt number.
-std::string staged_temp_name(const char* dir, long pid, int attempt);
+/// dot-name that no mail processor takes for a message, made unique and
+/// unpredictable by the 64 random bits it carries.
+std::string staged_temp_name(const char* dir, std::uint64_t random_bits);
+
+/// True for the names that staged_temp_name forms, and that earlier versions
+/// formed: ".scrivox-*.tmp", letter case as given.
+bool is_staged_temp_name(std::string_view name);
+
+/// How long a temporary file stays untouched before a scan takes it for the
+/// leftover of a run that was killed: no run takes a day and a half.
+constexpr std::int64_t stale_staged_age_seconds = 36 * 60 * 60;

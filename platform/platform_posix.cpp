@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A descriptor of a readable file, or -1 (a directory included).
 std::FILE*
-open_shared_read(const char* path)
+stream_of(int fd)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return nullptr;
     struct stat st {};
@@ -19,4 +21,91 @@ open_shared_read(const char* path)
     if (f == nullptr)
         ::close(fd);
     return f;
+}
+
+constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+
+#ifdef O_PATH
+constexpr int dir_flags = O_PATH | O_DIRECTORY | O_CLOEXEC; // search permission is enough
+#else
+constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+} // namespace
+
+std::FILE*
+open_shared_read(const char* path)
+{
+    return stream_of(::open(path, read_flags));
+}
+
+bool
+read_file::open(const char* path)
+{
+    close();
+    if (dir_fd_ >= 0)
+        ::close(dir_fd_);
+    dir_fd_ = -1;
+    // The file is opened through its directory, which is kept: the name is
+    // removed there later, whatever the path leads to by then.
+    const std::string whole = path;
+    const std::size_t slash = whole.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : whole.substr(0, slash + 1);
+    name_ = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    if (name_.empty())
+        return false; // names a directory
+    dir_fd_ = ::open(dir.c_str(), dir_flags);
+    if (dir_fd_ < 0)
+        name_ = whole; // where the directory cannot be held, the path serves
+    const int at = dir_fd_ >= 0 ? dir_fd_ : AT_FDCWD;
+    const int fd = ::openat(at, name_.c_str(), read_flags);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        dev_ = static_cast<std::uint64_t>(st.st_dev);
+        ino_ = static_cast<std::uint64_t>(st.st_ino);
+    }
+    stream_.reset(stream_of(fd));
+    return stream_ != nullptr;
+}
+
+void
+read_file::close()
+{
+    stream_.reset();
+}
+
+read_file::removal
+read_file::remove()
+{
+    // The name may be a link to the file that was read, as it may have been
+    // when it was opened; it goes only while it still leads there.
+    const int at = dir_fd_ >= 0 ? dir_fd_ : AT_FDCWD;
+    struct stat st {};
+    if (::fstatat(at, name_.c_str(), &st, 0) != 0 ||
+        static_cast<std::uint64_t>(st.st_dev) != dev_ ||
+        static_cast<std::uint64_t>(st.st_ino) != ino_)
+        return removal::changed;
+    if (::unlinkat(at, name_.c_str(), 0) != 0)
+        return removal::failed;
+    return removal::removed;
+}
+
+read_file::~read_file()
+{
+    close();
+    if (dir_fd_ >= 0)
+        ::close(dir_fd_);
+}
+
+std::FILE*
+open_stdin_read()
+{
+    return stdin; // no text mode to leave
+}
+
+bool
+names_non_directory(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +34,21 @@ is_regular(DIR* d, const dirent* e)
     return ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+// A temporary file that no run has touched for a day and a half was left by
+// a run that was killed: it goes. Only a regular file of that name pattern,
+// neither written nor renamed or linked in that time; nothing else is ever
+// removed, and a file that cannot be removed (another user's) stays.
+void
+sweep_if_stale(DIR* d, const char* name, std::time_t now)
+{
+    struct stat st {};
+    if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const std::time_t newest = st.st_mtime > st.st_ctime ? st.st_mtime : st.st_ctime;
+    if (now - newest > stale_staged_age_seconds)
+        ::unlinkat(::dirfd(d), name, 0);
+}
+
 } // namespace
 
 void
@@ -47,18 +63,23 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
 {
     DIR* d = ::opendir(dir_or_cwd(dir));
     if (d == nullptr)
-        return -1;
+        return scan_not_opened;
+    const std::time_t now = std::time(nullptr);
     std::int16_t rc = 0;
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(d);
         if (e == nullptr) {
             if (errno != 0)
-                rc = -1;
+                rc = scan_incomplete;
             break;
         }
-        if (ends_with_nocase(e->d_name, suffix) && is_regular(d, e))
-            each(e->d_name, ctx);
+        if (ends_with_nocase(e->d_name, suffix)) {
+            if (is_regular(d, e))
+                each(e->d_name, ctx);
+        } else if (is_staged_temp_name(e->d_name)) {
+            sweep_if_stale(d, e->d_name, now);
+        }
     }
     ::closedir(d);
     return rc;

@@ -1,76 +1,68 @@
-// Staged files on POSIX systems: written under a temporary dot-name, synced,
-// then linked to the final name, which fails rather than replace an entry.
+// Staged files on POSIX systems: an unnamed file where the file system
+// allows (Linux's O_TMPFILE), else a temporary dot-name; synced, then linked
+// to the final name, which fails rather than replace an entry.
 #include "platform.h"
 #include "platform_names.h"
+#include "platform_staged.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 
 namespace {
 
-// The temporary name that an interrupting signal removes before the process
-// ends; null while no staged file exists. Only one file is staged at a time.
-std::atomic<const char*> g_pending{nullptr};
+// Signals whose default ends the process, other than SIGKILL and SIGSTOP,
+// which cannot be caught, and SIGPIPE and SIGXFSZ, which we ignore.
+sigset_t g_guarded;
+
+void
+add_guarded(sigset_t& set)
+{
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV,
+                    SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS})
+        sigaddset(&set, sig);
+#ifdef SIGIO
+    sigaddset(&set, SIGIO);
+#endif
+#ifdef SIGPWR
+    sigaddset(&set, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGEMT
+    sigaddset(&set, SIGEMT);
+#endif
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&set, sig);
+#endif
+}
 
 extern "C" void
 remove_pending_and_end(int sig)
 {
-    if (const char* p = g_pending.load(); p != nullptr)
-        ::unlink(p);
+    const int saved = errno;
+    remove_pending_files();
     // The handler was reset on entry: the signal, raised again, ends the
-    // process as it would have without us, once this handler returns.
+    // process as it would have without us once this handler returns (a
+    // fault signal does so as its instruction runs again).
     ::raise(sig);
-}
-
-// Signals that end the process get a handler that removes the temporary
-// file first; a signal that the caller chose to ignore stays ignored. A file
-// size limit must turn into a failed write that we clean up, not a kill.
-void
-guard_signals()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
-        struct sigaction sa {};
-        sa.sa_handler = remove_pending_and_end;
-        sa.sa_flags = static_cast<int>(SA_RESETHAND);
-        sigemptyset(&sa.sa_mask);
-        struct sigaction old {};
-        if (::sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN)
-            ::sigaction(sig, &old, nullptr);
-    }
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    ::sigaction(SIGXFSZ, &ign, nullptr);
+    errno = saved;
 }
 
 int
-create_excl(const char* path)
+open_flags()
 {
-    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-}
-
-bool
-write_all(int fd, const char* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    return O_RDWR | O_CLOEXEC | O_NOCTTY;
 }
 
 // After a successful fsync a failing close still means lost data (network
@@ -84,62 +76,277 @@ close_checked(int fd)
 bool
 link_unsupported(int err)
 {
-    return err == EPERM || err == ENOTSUP || err == ENOSYS;
+    return err == EPERM || err == ENOTSUP || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+bool
+same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The final name of an unnamed file: the descriptor's entry under /proc,
+// which linkat follows to the file itself.
+std::string
+fd_path(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Gives the unnamed file open as fd the name path. 0, or errno.
+int
+link_unnamed(int fd, const char* path)
+{
+    if (::linkat(AT_FDCWD, fd_path(fd).c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    return errno;
 }
 
 } // namespace
 
-std::int16_t
-staged_file::create(const char* dir)
+namespace staged_sys {
+
+create_status
+create_new(const char* path, int& fd)
 {
-    discard();
-    guard_signals();
-    // A name left by a killed process with our process id is skipped.
-    for (int n = 0; n < 100; ++n) {
-        temp_ = staged_temp_name(dir, static_cast<long>(::getpid()), n);
-        g_pending = temp_.c_str();
-        fd_ = create_excl(temp_.c_str());
-        if (fd_ >= 0) {
-            staged_ = true;
-            return 0;
-        }
-        g_pending = nullptr;
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    fd = ::open(path, open_flags() | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0)
+        return create_status::created;
+    return errno == EEXIST ? create_status::name_taken : create_status::failed;
 }
 
-std::int16_t
-staged_file::write(const void* data, std::size_t size)
+int
+create_unnamed(const char* dir)
 {
-    if (fd_ < 0)
+#ifdef O_TMPFILE
+    // Naming it takes /proc; without it the named file serves.
+    static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
+    if (!have_proc)
         return -1;
-    return write_all(fd_, static_cast<const char*>(data), size) ? 0 : -1;
+    return ::open(dir[0] == '\0' ? "." : dir, open_flags() | O_TMPFILE, 0666);
+#else
+    (void)dir;
+    return -1;
+#endif
+}
+
+long
+write_some(int fd, const void* data, std::size_t n)
+{
+    for (;;) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        return w > 0 ? static_cast<long>(w) : -1;
+    }
+}
+
+bool
+close_file(int fd)
+{
+    return close_checked(fd);
+}
+
+bool
+remove_name(const char* path)
+{
+    return ::unlink(path) == 0;
+}
+
+std::uint64_t
+random_bits()
+{
+    std::uint64_t bits = 0;
+#if defined(__linux__)
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits))
+        return bits;
+#endif
+    if (const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        const ssize_t got = ::read(fd, &bits, sizeof bits);
+        ::close(fd);
+        if (got == static_cast<ssize_t>(sizeof bits))
+            return bits;
+    }
+    // No random source at all: the clock and the process id, stirred, still
+    // vary from try to try; the exclusive creation keeps it safe.
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    static std::uint64_t counter = 0;
+    bits = static_cast<std::uint64_t>(ts.tv_nsec) ^ (static_cast<std::uint64_t>(ts.tv_sec) << 30) ^
+           (static_cast<std::uint64_t>(::getpid()) << 42) ^ ++counter * 0x9E3779B97F4A7C15u;
+    return bits;
+}
+
+namespace {
+sigset_t g_before_hold;
+}
+
+void
+hold_signals()
+{
+    ::sigprocmask(SIG_BLOCK, &g_guarded, &g_before_hold);
+}
+
+void
+release_signals()
+{
+    ::sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);
+}
+
+void
+remove_pending_file(const char* path, int fd, bool check_identity)
+{
+    if (check_identity && fd >= 0) {
+        struct stat ours {
+        }, named{};
+        if (::fstat(fd, &ours) != 0 || ::lstat(path, &named) != 0 || !same_file(ours, named))
+            return;
+    }
+    ::unlink(path);
+}
+
+} // namespace staged_sys
+
+void
+guard_signals()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    add_guarded(g_guarded);
+    struct sigaction sa {};
+    sa.sa_handler = remove_pending_and_end;
+    sa.sa_flags = static_cast<int>(SA_RESETHAND);
+    sa.sa_mask = g_guarded; // one handler at a time
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&g_guarded, sig) != 1)
+            continue;
+        // A signal that is ignored stays ignored, and one that already has
+        // a handler (a sanitizer's) keeps it.
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+            (old.sa_flags & SA_SIGINFO) != 0)
+            continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
+    // A file size limit turns into a failed write that we clean up, and a
+    // closed pipe on standard output into a failed write that we report.
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ::sigaction(SIGXFSZ, &ign, nullptr);
+    ::sigaction(SIGPIPE, &ign, nullptr);
 }
 
 std::int16_t
 staged_file::commit()
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || committed_)
         return -1;
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = close_checked(fd_);
-    fd_ = -1;
-    return synced && closed ? 0 : -1;
+    if (::fsync(fd_) != 0)
+        return -1;
+    committed_ = true;
+    if (named_) {
+        // The link goes by name; the descriptor is done with.
+        const bool closed = close_checked(fd_);
+        fd_ = -1;
+        pending_closed(pending_kind::temp);
+        if (!closed)
+            return -1;
+    }
+    return 0;
 }
+
+namespace {
+
+// Claims path by exclusive creation and fills it with a copy of the synced
+// contents of src (read from its start). While the copy is partial it is
+// recorded, so that a signal removes it; every failure removes it too.
+publish_result
+copy_to_claimed_name(int src, const char* path)
+{
+    staged_sys::hold_signals();
+    const int out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int err = errno;
+    if (out >= 0)
+        pending_set(pending_kind::claim, path, out);
+    staged_sys::release_signals();
+    if (out < 0)
+        return err == EEXIST ? publish_result::exists : publish_result::failed;
+
+    static char buf[64 * 1024];
+    bool ok = true;
+    for (off_t at = 0; ok;) {
+        const ssize_t r = ::pread(src, buf, sizeof buf, at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        ok = write_all(out, buf, static_cast<std::size_t>(r));
+        at += r;
+    }
+    ok = ::fsync(out) == 0 && ok;
+    staged_sys::hold_signals();
+    if (!ok) {
+        // The copy is ours and not whole: it goes, before a reader takes it.
+        staged_sys::remove_pending_file(path, out, true);
+        ::close(out);
+        pending_clear(pending_kind::claim);
+        staged_sys::release_signals();
+        return publish_result::failed;
+    }
+    const bool closed = close_checked(out);
+    if (!closed) {
+        ::unlink(path);
+        pending_clear(pending_kind::claim);
+        staged_sys::release_signals();
+        return publish_result::failed;
+    }
+    pending_clear(pending_kind::claim);
+    staged_sys::release_signals();
+    return publish_result::published;
+}
+
+} // namespace
 
 publish_result
 staged_file::publish(const char* path)
 {
-    if (!staged_ || fd_ >= 0)
+    if (!committed_)
         return publish_result::failed;
+    if (!named_) {
+        const int err = link_unnamed(fd_, path);
+        if (err == 0) {
+            close_checked(fd_);
+            fd_ = -1;
+            committed_ = false;
+            return publish_result::published;
+        }
+        if (err == EEXIST)
+            return publish_result::exists;
+        if (!link_unsupported(err))
+            return publish_result::failed;
+        const publish_result r = copy_to_claimed_name(fd_, path);
+        if (r == publish_result::published) {
+            close_checked(fd_);
+            fd_ = -1;
+            committed_ = false;
+        }
+        return r;
+    }
+
     if (::link(temp_.c_str(), path) == 0) {
         // The message is complete under its name; the second name goes.
-        ::unlink(temp_.c_str());
-        staged_ = false;
-        g_pending = nullptr;
-        return publish_result::published;
+        staged_sys::hold_signals();
+        const bool removed = ::unlink(temp_.c_str()) == 0;
+        named_ = false;
+        committed_ = false;
+        pending_clear(pending_kind::temp);
+        staged_sys::release_signals();
+        return removed ? publish_result::published : publish_result::published_twice;
     }
     int err = errno;
     if (err == EEXIST)
@@ -148,12 +355,18 @@ staged_file::publish(const char* path)
         return publish_result::failed;
 
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0) {
-        staged_ = false;
-        g_pending = nullptr;
-        return publish_result::published;
-    }
+    staged_sys::hold_signals();
+    const bool renamed =
+        ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0;
     err = errno;
+    if (renamed) {
+        named_ = false;
+        committed_ = false;
+        pending_clear(pending_kind::temp);
+    }
+    staged_sys::release_signals();
+    if (renamed)
+        return publish_result::published;
     if (err == EEXIST)
         return publish_result::exists;
     if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
@@ -163,46 +376,18 @@ staged_file::publish(const char* path)
     // Neither links nor an exclusive rename: claim the name by exclusive
     // creation and copy the synced contents over. Here alone a reader can
     // see the file while it grows.
-    const int out = create_excl(path);
-    if (out < 0)
-        return errno == EEXIST ? publish_result::exists : publish_result::failed;
-    const int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = in >= 0;
-    static char buf[64 * 1024];
-    while (ok) {
-        const ssize_t r = ::read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            ok = r == 0;
-            break;
-        }
-        ok = write_all(out, buf, static_cast<std::size_t>(r));
-    }
-    if (in >= 0)
-        ::close(in);
-    ok = ::fsync(out) == 0 && ok;
-    ok = close_checked(out) && ok;
-    if (!ok) {
-        ::unlink(path);
+    const int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
         return publish_result::failed;
-    }
-    ::unlink(temp_.c_str());
-    staged_ = false;
-    g_pending = nullptr;
-    return publish_result::published;
-}
-
-void
-staged_file::discard()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (staged_) {
-        ::unlink(temp_.c_str());
-        staged_ = false;
-    }
-    g_pending = nullptr;
+    const publish_result r = copy_to_claimed_name(in, path);
+    ::close(in);
+    if (r != publish_result::published)
+        return r;
+    staged_sys::hold_signals();
+    const bool removed = ::unlink(temp_.c_str()) == 0;
+    named_ = false;
+    committed_ = false;
+    pending_clear(pending_kind::temp);
+    staged_sys::release_signals();
+    return removed ? publish_result::published : publish_result::published_twice;
 }

@@ -28,3 +28,43 @@ open_shared_read(const char* path)
         ::_close(fd);
     return f;
 }
+
+std::FILE*
+open_stdin_read()
+{
+    // In text mode the C runtime would turn CR LF into LF and stop at Ctrl+Z.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    return stdin;
+}
+
+bool
+read_file::open(const char* path)
+{
+    name_ = path;
+    stream_.reset(open_shared_read(path));
+    return stream_ != nullptr;
+}
+
+void
+read_file::close()
+{
+    stream_.reset();
+}
+
+read_file::removal
+read_file::remove()
+{
+    return ::DeleteFileW(wide_path(name_.c_str()).c_str()) ? removal::removed : removal::failed;
+}
+
+read_file::~read_file()
+{
+    close();
+}
+
+bool
+names_non_directory(const char* path)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}

@@ -40,7 +40,7 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
     WIN32_FIND_DATAW found;
     const HANDLE h = ::FindFirstFileW(pattern.c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : scan_not_opened;
     do {
         // The pattern matches the 8.3 short names as well, where 5.msgx is
         // 5~1.MSG: the long name must end in the suffix itself.
@@ -50,7 +50,7 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
     } while (::FindNextFileW(h, &found));
     const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(h);
-    return complete ? 0 : -1;
+    return complete ? 0 : scan_incomplete;
 }
 
 std::int16_t

@@ -1,17 +1,18 @@
 // Staged files on Windows: written under a temporary dot-name with the
 // sharing mode deny-write, flushed, then moved to the final name by a call
 // that fails rather than replace an entry.
+#define _CRT_RAND_S // rand_s: the system's random source
 #include "platform.h"
 #include "platform_names.h"
+#include "platform_staged.h"
 #include "platform_win32_path.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <share.h>
 #include <string>
 #include <sys/stat.h>
@@ -19,22 +20,100 @@
 
 namespace {
 
-// The staged file that an interrupting signal removes before the process
-// ends; -1 and null while none exists. Windows deletes no file that is open
-// without delete sharing, so the handler closes it first.
-std::atomic<int> g_pending_fd{-1};
-std::atomic<const char*> g_pending{nullptr};
-
 extern "C" void
 remove_pending_and_end(int sig)
 {
-    if (const int fd = g_pending_fd.exchange(-1); fd >= 0)
-        ::_close(fd);
-    if (const char* p = g_pending.load(); p != nullptr)
-        ::_unlink(p);
+    remove_pending_files();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
+
+} // namespace
+
+namespace staged_sys {
+
+// Others may read the file while it is written, but not write it.
+create_status
+create_new(const char* path, int& fd)
+{
+    fd = -1;
+    const HANDLE h = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? create_status::name_taken
+                                                                       : create_status::failed;
+    }
+    fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        ::DeleteFileW(wide_path(path).c_str());
+        return create_status::failed;
+    }
+    return create_status::created;
+}
+
+int
+create_unnamed(const char*)
+{
+    return -1;
+}
+
+long
+write_some(int fd, const void* data, std::size_t n)
+{
+    const auto chunk = static_cast<unsigned>(n < INT_MAX ? n : INT_MAX);
+    const int w = ::_write(fd, data, chunk);
+    return w > 0 ? static_cast<long>(w) : -1;
+}
+
+bool
+close_file(int fd)
+{
+    return ::_close(fd) == 0;
+}
+
+bool
+remove_name(const char* path)
+{
+    return ::DeleteFileW(wide_path(path).c_str()) != 0;
+}
+
+std::uint64_t
+random_bits()
+{
+    unsigned int hi = 0, lo = 0;
+    if (::rand_s(&hi) != 0 || ::rand_s(&lo) != 0) {
+        // No random source: the clock and the process id still vary.
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        return static_cast<std::uint64_t>(now.QuadPart) ^
+               (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40);
+    }
+    return static_cast<std::uint64_t>(hi) << 32 | lo;
+}
+
+void
+hold_signals()
+{
+}
+
+void
+release_signals()
+{
+}
+
+// Windows deletes no file that is open without delete sharing, so the
+// descriptor goes first.
+void
+remove_pending_file(const char* path, int fd, bool)
+{
+    if (fd >= 0)
+        ::_close(fd);
+    ::DeleteFileW(wide_path(path).c_str());
+}
+
+} // namespace staged_sys
 
 // Ctrl+C and Ctrl+Break end a console program; a signal that the caller
 // chose to ignore stays ignored.
@@ -50,120 +129,35 @@ guard_signals()
             std::signal(sig, SIG_IGN);
 }
 
-// Others may read the file while it is written, but not write it. errno is
-// EEXIST when the name is taken.
-int
-create_excl(const char* path)
-{
-    const HANDLE h = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD err = ::GetLastError();
-        errno = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
-        return -1;
-    }
-    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(h);
-        ::DeleteFileW(wide_path(path).c_str());
-        errno = EMFILE;
-    }
-    return fd;
-}
-
-bool
-write_all(int fd, const char* p, std::size_t n)
-{
-    while (n > 0) {
-        const auto chunk = static_cast<unsigned>(n < INT_MAX ? n : INT_MAX);
-        const int w = ::_write(fd, p, chunk);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-void
-close_staged(int& fd)
-{
-    g_pending_fd = -1;
-    ::_close(fd);
-    fd = -1;
-}
-
-} // namespace
-
-std::int16_t
-staged_file::create(const char* dir)
-{
-    discard();
-    guard_signals();
-    // A name left by a killed process with our process id is skipped.
-    for (int n = 0; n < 100; ++n) {
-        temp_ = staged_temp_name(dir, static_cast<long>(::_getpid()), n);
-        g_pending = temp_.c_str();
-        fd_ = create_excl(temp_.c_str());
-        if (fd_ >= 0) {
-            g_pending_fd = fd_;
-            staged_ = true;
-            return 0;
-        }
-        g_pending = nullptr;
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-std::int16_t
-staged_file::write(const void* data, std::size_t size)
-{
-    if (fd_ < 0)
-        return -1;
-    return write_all(fd_, static_cast<const char*>(data), size) ? 0 : -1;
-}
-
 std::int16_t
 staged_file::commit()
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || committed_)
         return -1;
     const bool flushed = ::_commit(fd_) == 0; // FlushFileBuffers
-    g_pending_fd = -1;
+    pending_closed(pending_kind::temp);
     const bool closed = ::_close(fd_) == 0;
     fd_ = -1;
-    return flushed && closed ? 0 : -1;
+    committed_ = flushed && closed;
+    return committed_ ? 0 : -1;
 }
 
 publish_result
 staged_file::publish(const char* path)
 {
-    if (!staged_ || fd_ >= 0)
+    if (!committed_ || !named_)
         return publish_result::failed;
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists,
     // as a file or as a directory.
     if (::MoveFileExW(wide_path(temp_.c_str()).c_str(), wide_path(path).c_str(),
                       MOVEFILE_WRITE_THROUGH)) {
-        staged_ = false;
-        g_pending = nullptr;
+        named_ = false;
+        committed_ = false;
+        pending_clear(pending_kind::temp);
         return publish_result::published;
     }
     const DWORD err = ::GetLastError();
     if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)
         return publish_result::exists;
     return publish_result::failed;
-}
-
-void
-staged_file::discard()
-{
-    if (fd_ >= 0)
-        close_staged(fd_);
-    if (staged_) {
-        ::DeleteFileW(wide_path(temp_.c_str()).c_str());
-        staged_ = false;
-    }
-    g_pending = nullptr;
 }

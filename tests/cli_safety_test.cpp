@@ -241,13 +241,11 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         const pid_t pid = spawn({"-D2:250/1", "-Ffifo"}, tmp, tmp / "out");
-        const int fd = open((tmp / "fifo").c_str(), O_WRONLY);
+        const int fd = open_fifo_writer(tmp / "fifo");
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, "half a text", 11), 11);
         // The run now waits for the rest of the text with its message staged.
-        for (int i = 0; i < 5000 && list_dir(tmp / "net").empty(); ++i)
-            usleep(1000);
-        EXPECT_EQ(list_dir(tmp / "net").size(), 1u);
+        EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
         kill(pid, sig);
         EXPECT_EQ(wait_program(pid), 128 + sig);
         close(fd);

@@ -1,0 +1,153 @@
+// Staged files, the part that is the same on every platform.
+#include "platform_staged.h"
+
+#include "platform.h"
+#include "platform_names.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Long enough for any path the systems can open: 32767 UTF-16 units on
+// Windows, each at most three bytes of UTF-8 within the basic plane.
+constexpr std::size_t pending_path_max = 3 * 32768;
+
+// One record per kind, in static storage: a handler never meets a freed
+// string. The path is written only while the record is not armed, and the
+// one who takes `armed` from true to false owns the removal.
+struct pending_entry {
+    std::atomic<bool> armed{false};
+    std::atomic<int> fd{-1};
+    char path[pending_path_max];
+};
+
+pending_entry g_pending[2];
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may touch only lock-free atomics");
+
+pending_entry&
+entry(pending_kind kind)
+{
+    return g_pending[kind == pending_kind::temp ? 0 : 1];
+}
+
+// An attacker who cannot read our random bits cannot plant a name ahead of
+// us; 100 tries only ever matter against names that exist by chance.
+constexpr int create_tries = 100;
+
+} // namespace
+
+bool
+pending_set(pending_kind kind, const char* path, int fd)
+{
+    pending_entry& e = entry(kind);
+    const std::size_t n = std::strlen(path);
+    if (n >= pending_path_max)
+        return false;
+    e.armed = false;
+    std::memcpy(e.path, path, n + 1);
+    e.fd = fd;
+    e.armed = true;
+    return true;
+}
+
+void
+pending_closed(pending_kind kind)
+{
+    entry(kind).fd = -1;
+}
+
+void
+pending_clear(pending_kind kind)
+{
+    pending_entry& e = entry(kind);
+    e.armed = false;
+    e.fd = -1;
+}
+
+void
+remove_pending_files()
+{
+    for (pending_kind kind : {pending_kind::claim, pending_kind::temp}) {
+        pending_entry& e = entry(kind);
+        if (e.armed.exchange(false))
+            staged_sys::remove_pending_file(e.path, e.fd.exchange(-1), kind == pending_kind::claim);
+    }
+}
+
+bool
+write_all(int fd, const void* data, std::size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const long w = staged_sys::write_some(fd, p, n);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+std::int16_t
+staged_file::create(const char* dir)
+{
+    discard();
+    guard_signals();
+    committed_ = false;
+    temp_.clear();
+    // An unnamed file leaves nothing behind, whatever ends the run.
+    fd_ = staged_sys::create_unnamed(dir);
+    if (fd_ >= 0)
+        return 0;
+    for (int n = 0; n < create_tries; ++n) {
+        std::string name = staged_temp_name(dir, staged_sys::random_bits());
+        if (name.size() >= pending_path_max)
+            return -1;
+        // The name is recorded as ours only once the file is ours, and
+        // without a moment between the two in which a signal could end us.
+        staged_sys::hold_signals();
+        int fd = -1;
+        const staged_sys::create_status st = staged_sys::create_new(name.c_str(), fd);
+        if (st == staged_sys::create_status::created) {
+            pending_set(pending_kind::temp, name.c_str(), fd);
+            fd_ = fd;
+            named_ = true;
+            temp_ = std::move(name);
+        }
+        staged_sys::release_signals();
+        if (st == staged_sys::create_status::created)
+            return 0;
+        if (st == staged_sys::create_status::failed)
+            return -1;
+    }
+    return -1;
+}
+
+std::int16_t
+staged_file::write(const void* data, std::size_t size)
+{
+    if (fd_ < 0 || committed_)
+        return -1;
+    return write_all(fd_, data, size) ? 0 : -1;
+}
+
+void
+staged_file::discard()
+{
+    staged_sys::hold_signals();
+    if (fd_ >= 0) {
+        staged_sys::close_file(fd_);
+        fd_ = -1;
+        pending_closed(pending_kind::temp);
+    }
+    if (named_) {
+        staged_sys::remove_name(temp_.c_str());
+        named_ = false;
+        pending_clear(pending_kind::temp);
+    }
+    staged_sys::release_signals();
+    committed_ = false;
+}

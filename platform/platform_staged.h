@@ -1,0 +1,69 @@
+// The platform-neutral half of staged files: the temporary-name loop, the
+// record of what a signal must remove, and the write loop. Each platform
+// file gives the calls of staged_sys and the parts of staged_file that are
+// its own (commit, publish, the signal handlers).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace staged_sys {
+
+enum class create_status { created, name_taken, failed };
+
+/// Creates path, which must not exist (not even as a dangling link), for
+/// writing and reading back; its descriptor goes to fd.
+create_status create_new(const char* path, int& fd);
+
+/// Creates a file without any name in the directory prefix dir, to be named
+/// at publish; -1 where the platform or file system has no such files.
+int create_unnamed(const char* dir);
+
+/// Writes up to n bytes: the count written, more than 0, or -1 on failure.
+/// An interrupted call is repeated.
+long write_some(int fd, const void* data, std::size_t n);
+
+/// Closes a descriptor; false when the close reports a failure.
+bool close_file(int fd);
+
+/// Removes the name path; false when it cannot.
+bool remove_name(const char* path);
+
+/// 64 bits from the system's random source.
+std::uint64_t random_bits();
+
+/// Keeps the signals that guard_signals handles from arriving until
+/// release_signals, so that a file and the record of it come into being
+/// (or go) as one step.
+void hold_signals();
+void release_signals();
+
+/// Removes, from a signal handler, a file that a pending entry records: fd
+/// is the entry's open descriptor or -1. With check_identity the name is
+/// removed only while it still leads to the open file. Async-signal-safe.
+void remove_pending_file(const char* path, int fd, bool check_identity);
+
+} // namespace staged_sys
+
+/// What a signal that ends the process must remove.
+enum class pending_kind {
+    temp,  // the temporary file of the staged file
+    claim, // a partial copy under the final name, while it is being filled
+};
+
+/// Records that path (with its open descriptor fd, or -1) is ours to remove
+/// should a signal end the process. Called only once the file exists, with
+/// the signals held. False when the path is too long to record.
+bool pending_set(pending_kind kind, const char* path, int fd);
+
+/// The recorded file's descriptor was closed; the name stays recorded.
+void pending_closed(pending_kind kind);
+
+/// The file no longer needs removing (published, or removed).
+void pending_clear(pending_kind kind);
+
+/// Removes every recorded file. Async-signal-safe: for the signal handlers.
+void remove_pending_files();
+
+/// Writes all n bytes to fd; false when they could not all be written.
+bool write_all(int fd, const void* data, std::size_t n);
