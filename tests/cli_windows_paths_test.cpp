@@ -143,6 +143,43 @@ TEST_F(WindowsPaths, NamesAndSubjectInTheAnsiCodePageOrRefused)
         }
         EXPECT_EQ(subject_of(read_bytes(tmp / "net" / "1.msg")), c.subject);
     }
+    // With -C the charset of the CHRS line, where Windows has it.
+    std::string u72, u35;
+    for (int i = 0; i < 72; ++i)
+        u72 += "ü";
+    for (int i = 0; i < 35; ++i)
+        u35 += "ü";
+    struct chrs_case {
+        std::string charset, subject;
+        int status;
+        std::string written; // or the charset that the error names
+    };
+    // clang-format off
+    const chrs_case with_c[] = {
+        {"CP866",   "Привет",  0, "\x8f\xe0\xa8\xa2\xa5\xe2"},
+        {"latin-1", "café",    0, "caf\xe9"},
+        {"CP437",   "café",    0, "caf\x82"},
+        {"UTF-8",   "ŝ",       0, "\xc5\x9d"},
+        {"UTF-8",   u72,       0, u35},  // whole characters within the 71 bytes
+        {"CP866",   "café",    2, "the charset CP866"},
+        {"FRENCH",  "café",    2, "ASCII (Windows has no code page for FRENCH)"},
+    };
+    // clang-format on
+    for (const chrs_case& c : with_c) {
+        SCOPED_TRACE(c.charset + " " + c.subject);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        const run_result r = run({"-D2:250/1", "-C" + c.charset, "-S" + c.subject}, {.env = env});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.err, accepted + "Error: The subject " + c.subject +
+                                 " holds a character that " + c.written + " lacks\n");
+            EXPECT_TRUE(list_dir(tmp / "net").empty());
+            continue;
+        }
+        EXPECT_EQ(subject_of(read_bytes(tmp / "net" / "1.msg")), c.written);
+    }
+
     // A name in the code page reaches its field and the report line.
     const run_result u = run({"-D2:250/1", "-UJosé"}, {.env = env});
     EXPECT_EQ(u.status, 0) << u.err;
