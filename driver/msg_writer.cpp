@@ -253,6 +253,10 @@ do_msg()
     if (filename == "-") {
         // The switch parser refuses "#-": standard input is never deleted.
         text = open_stdin_read();
+        if (text == nullptr) {
+            print_error("Error: Can't read standard input\n");
+            return -1;
+        }
     } else if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;

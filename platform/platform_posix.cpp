@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,10 +98,33 @@ read_file::~read_file()
         ::close(dir_fd_);
 }
 
+namespace {
+
+bool g_stdin_closed = false; // the program was started without standard input
+
+} // namespace
+
+void
+claim_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is fd itself.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (fd == 0)
+            g_stdin_closed = true;
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 std::FILE*
 open_stdin_read()
 {
-    return stdin; // no text mode to leave
+    return g_stdin_closed ? nullptr : stdin; // no text mode to leave
 }
 
 bool

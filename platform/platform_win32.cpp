@@ -29,6 +29,13 @@ open_shared_read(const char* path)
     return f;
 }
 
+void
+claim_standard_streams()
+{
+    // The C runtime gives a program without a standard handle a stream that
+    // fails every read and write; no file the program opens takes its place.
+}
+
 std::FILE*
 open_stdin_read()
 {
