@@ -310,7 +310,12 @@ TEST_F(Windows, CtrlCWhileTheMessageIsWrittenEndsWithoutAWord)
         std::erase(said, '\r'); // the console's, as run() strips them
         EXPECT_EQ(said, accepted);
         EXPECT_TRUE(temp_files(tmp / "net").empty());
-        EXPECT_FALSE(fs::exists(tmp / "net" / "1.msg"));
+        // Interrupted after its publishing, the message is whole.
+        if (fs::exists(tmp / "net" / "1.msg")) {
+            EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with(std::string(512, 'x') + tear));
+            EXPECT_GT(fs::file_size(tmp / "net" / "1.msg"), std::uintmax_t{48 << 20});
+            fs::remove(tmp / "net" / "1.msg");
+        }
     }
     EXPECT_GT(interrupted, 0);
 }
