@@ -146,7 +146,9 @@ message_text(char* text, std::size_t room, std::size_t max, const char* charset,
 {
     // Without a charset the message is in the ANSI code page, as Windows
     // programs have always written it.
-    const UINT found = charset != nullptr ? code_page_of(charset) : ::GetACP();
+    UINT found = charset != nullptr ? code_page_of(charset) : ::GetACP();
+    if (found != 0 && found != CP_UTF8 && !::IsValidCodePage(found))
+        found = 0; // not installed on this system
     const UINT cp = found != 0 ? found : 20127;
     std::wstring w = widen(text);
     std::string bytes;
