@@ -16,7 +16,10 @@
 
 namespace {
 
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
+// The leak checker of the sanitizer builds reads the process's directories
+// in /proc and cannot work under strace; the other tests keep it.
+const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net",
+                                      "ASAN_OPTIONS=detect_leaks=0"};
 
 // How the message is staged: as an unnamed file where the file system
 // offers one (Linux), or under a temporary name where it does not.
