@@ -56,12 +56,17 @@ has(std::string_view s, char c)
     return s.find(c) != std::string_view::npos;
 }
 
+// The largest number that a component holds as it was written.
+constexpr std::uint32_t component_max = 32767;
+
 // One "%hd": an optional '-' and at least one digit. The digits are summed as
 // an unsigned 32-bit number, which wraps modulo 2^32 on longer numbers, so the
 // stored low 16 bits are always the number modulo 2^16. Returns false and
-// stores nothing when no digit comes.
+// stores nothing when no digit comes. exact is cleared when the number read
+// is not one in 0..component_max as written: a wildcard, a negative number,
+// or one that the 16 bits do not hold.
 bool
-read_number(std::string_view& s, std::int16_t& out)
+read_number(std::string_view& s, std::int16_t& out, bool& exact)
 {
     std::size_t i = 0;
     const bool negative = i < s.size() && s[i] == '-';
@@ -70,8 +75,13 @@ read_number(std::string_view& s, std::int16_t& out)
     if (i == s.size() || !is_digit(s[i]))
         return false;
     std::uint32_t sum = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i)
+    bool too_big = false;
+    for (; i < s.size() && is_digit(s[i]); ++i) {
         sum = sum * 10u + static_cast<std::uint32_t>(s[i] - '0');
+        too_big = too_big || sum > component_max;
+    }
+    if (too_big || (negative && sum != 0))
+        exact = false;
     if (negative)
         sum = 0u - sum;
     out = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFFu));
@@ -83,7 +93,7 @@ read_number(std::string_view& s, std::int16_t& out)
 // as soon as it is read, and stops quietly at the first thing that does not fit.
 template <std::size_t N>
 void
-read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&outs)[N])
+read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&outs)[N], bool& exact)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (i > 0) {
@@ -91,7 +101,7 @@ read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&ou
                 return;
             s.remove_prefix(1);
         }
-        if (!read_number(s, *outs[i]))
+        if (!read_number(s, *outs[i], exact))
             return;
     }
 }
@@ -138,13 +148,12 @@ prepare(const char* text, work_text& w)
     return true;
 }
 
-} // namespace
-
+// The parser behind both entry points; exact as for read_number, for every
+// component that the text gives.
 std::int16_t
-xdecrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd, std::int16_t& p,
-              std::int16_t dz, std::int16_t dn, std::int16_t dnd, std::int16_t dp)
+parse_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd, std::int16_t& p,
+           std::int16_t dz, std::int16_t dn, std::int16_t dnd, bool& exact)
 {
-    (void)dp; // part of the interface; no form takes the point from it
     work_text w;
     if (!prepare(text, w))
         return -1;
@@ -152,28 +161,52 @@ xdecrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& 
     const bool colon = has(s, ':'), dot = has(s, '.'), slash = has(s, '/');
 
     if (colon && dot) {
-        read_numbers(s, ":/.", {&z, &n, &nd, &p});
+        read_numbers(s, ":/.", {&z, &n, &nd, &p}, exact);
     } else if (colon) {
-        read_numbers(s, ":/", {&z, &n, &nd});
+        read_numbers(s, ":/", {&z, &n, &nd}, exact);
         p = 0;
     } else if (slash) {
         z = dz;
-        read_numbers(s, "/.", {&n, &nd, &p});
+        read_numbers(s, "/.", {&n, &nd, &p}, exact);
     } else if (dot && s.front() == '.') {
         z = dz, n = dn, nd = dnd;
-        read_numbers(s.substr(1), "", {&p});
+        read_numbers(s.substr(1), "", {&p}, exact);
     } else if (dot) {
         z = dz, n = dn;
-        read_numbers(s, ".", {&nd, &p});
+        read_numbers(s, ".", {&nd, &p}, exact);
     } else {
         z = dz, n = dn, nd = dnd;
-        read_numbers(s, "", {&nd});
+        read_numbers(s, "", {&nd}, exact);
     }
     return 0;
+}
+
+} // namespace
+
+// A function of its own, also where decrypt_addr is its only caller: the
+// entry point that both programs carry.
+[[gnu::noinline]] std::int16_t
+xdecrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd, std::int16_t& p,
+              std::int16_t dz, std::int16_t dn, std::int16_t dnd, std::int16_t dp)
+{
+    (void)dp; // part of the interface; no form takes the point from it
+    bool exact = true;
+    return parse_addr(text, z, n, nd, p, dz, dn, dnd, exact);
 }
 
 std::int16_t
 decrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd, std::int16_t& p)
 {
     return xdecrypt_addr(text, z, n, nd, p, zone, net, node, point);
+}
+
+std::int16_t
+check_exact_addr(const char* text)
+{
+    // The defaults and the results do not matter: only what the text gives is judged.
+    std::int16_t z = 0, n = 0, nd = 0, p = 0;
+    bool exact = true;
+    if (parse_addr(text, z, n, nd, p, 0, 0, 0, exact) != 0 || !exact)
+        return -1;
+    return 0;
 }

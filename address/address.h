@@ -18,6 +18,14 @@ std::int16_t xdecrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, s
 std::int16_t decrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd,
                           std::int16_t& p);
 
+/// Whether every component that the address text gives, as xdecrypt_addr
+/// reads it, is a number in 0..32767 as written: no '*', no -1 or other
+/// negative number, and none that the 16 bits would wrap (70000 reads as
+/// 4464). Completed from defaults of that kind, such a text names exactly one
+/// node. 0 when it does; -1 when it does not, and for a text that
+/// xdecrypt_addr refuses. Prints nothing.
+std::int16_t check_exact_addr(const char* text);
+
 /// Tests an address against a list of patterns separated by spaces; a pattern
 /// with a leading '!' excludes. The last matching pattern decides: 0 for none
 /// or an exclusion, 1 for an inclusion with a wildcard, 2 for a fully

@@ -124,12 +124,13 @@ class Bench:
         self.work = os.path.abspath(args.work)
         self.tools = os.path.abspath(args.tools)
         self.bin = os.path.abspath(args.bin)
+        self.static_bin = os.path.abspath(args.static_bin) if args.static_bin else None
         self.results = {}  # (case, command) -> dict
         self.cpu = args.cpu if args.cpu is not None else quietest_cpu()
         self.taskset = shutil.which("taskset")
 
-    def scrivox(self, program, netmail, text=None):
-        argv = [os.path.join(self.bin, program), "-O2:250/12", "-D2:250/1", "-SBench",
+    def scrivox(self, program, netmail, text=None, bin_dir=None):
+        argv = [os.path.join(bin_dir or self.bin, program), "-O2:250/12", "-D2:250/1", "-SBench",
                 "-N" + netmail]
         if text is not None:
             argv.append("-F" + text)
@@ -179,6 +180,9 @@ class Bench:
                         ("scrivox2", "-", made, self.scrivox("scrivox2", d))]
             if os.path.exists(job_static):
                 commands.append(("job floor, static", "-", made, [job_static, d]))
+            if self.static_bin:
+                commands.append(("scrivox, fully static", "-", made,
+                                 self.scrivox("scrivox", d, bin_dir=self.static_bin)))
             if size == 0:
                 commands.append(("job floor, unsynced", "-", made, [job, "-n", d]))
                 out = os.path.join(scratch, "bare.out")
@@ -265,6 +269,13 @@ class Bench:
             check(r <= 1.3, "%s, text of 16 MiB: %.2f× cat (at most 1.3×)" % (p, r))
             r = res[("text of 4 KiB", p)]["ratio"]
             check(r <= 1.0, "%s, text of 4 KiB: %.2f× cat (at most 1.0×)" % (p, r))
+        if ("empty directory", "scrivox, fully static") in res:
+            for case in ("empty directory", "32,767 messages"):
+                shipped, static = res[(case, "scrivox")], res[(case, "scrivox, fully static")]
+                lines.append("info    %s: scrivox as shipped (C library shared) %.2f× the job "
+                             "floor, fully static %.2f×: %.3f ms more per run" % (
+                                 case, shipped["ratio"], static["ratio"],
+                                 shipped["ms"] - static["ms"]))
         floor_ms = res[("empty directory", "job floor")]["ms"]
         sync_ms = floor_ms - res[("empty directory", "job floor, unsynced")]["ms"]
         lines.append("info    empty directory: %.0f%% of the job floor is in its two syncs"
@@ -322,6 +333,7 @@ class Bench:
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--bin", required=True, help="directory holding scrivox and scrivox2")
+    p.add_argument("--static-bin", help="directory holding a fully static scrivox, for comparison")
     p.add_argument("--tools", required=True, help="directory holding the runner and floors")
     p.add_argument("--work", required=True, help="where the data sets are kept")
     p.add_argument("--out", required=True, help="where the table and the plot go")

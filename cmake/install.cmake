@@ -6,8 +6,17 @@ include(CMakePackageConfigHelpers)
 
 # The programs and their manuals.
 install(TARGETS scrivox scrivox2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-install(FILES ${PROJECT_SOURCE_DIR}/man/scrivox.1 ${PROJECT_SOURCE_DIR}/man/scrivox2.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+# Manual pages are installed compressed, as man finds them.
+find_program(GZIP gzip REQUIRED)
+foreach(page scrivox.1 scrivox2.1)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/man/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page} VERBATIM)
+  list(APPEND compressed_pages ${PROJECT_BINARY_DIR}/man/${page}.gz)
+endforeach()
+add_custom_target(scrivox_man_pages ALL DEPENDS ${compressed_pages})
+install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
 # The library other FidoNet tools reuse: the address module and the string
 # and memory module, whole, in one archive that links on its own, with the

@@ -1,15 +1,29 @@
 # Debian packages: scrivox (the programs and their manuals) and
-# libscrivox-dev (the library, its headers and its CMake package).
+# libscrivox-dev (the library, its headers and its CMake package), for the
+# machine the build is for: cpack -G DEB in a native or a cross build.
+set(SCRIVOX_MAINTAINER "The Scrivox developers <scrivox@example.org>"
+    CACHE STRING "Maintainer of the Debian packages: name <address>")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME scrivox)
 set(CPACK_PACKAGE_VENDOR "The Scrivox developers")
-set(CPACK_PACKAGE_CONTACT "The Scrivox developers <scrivox@localhost>")
+set(CPACK_PACKAGE_CONTACT "${SCRIVOX_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SCRIVOX_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# Debian's name of the architecture the build is for.
+set(deb_arch_aarch64 arm64)
+set(deb_arch_armv7l armhf)
+set(deb_arch_s390x s390x)
+set(deb_arch_x86_64 amd64)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND DEFINED deb_arch_${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch_${CMAKE_SYSTEM_PROCESSOR}})
+endif()
 
 # The first line of a description is the package's summary.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME scrivox)
@@ -29,8 +43,34 @@ string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
        "routines of Scrivox, as a static library with its headers and a CMake\n"
        "package: find_package(Scrivox) gives the target Scrivox::scrivox.")
 
-# The programs are linked statically; a dynamic build names its libraries.
-if(NOT SCRIVOX_STATIC)
+# Each package's copyright file and changelog, as Debian keeps them.
+find_program(GZIP gzip REQUIRED)
+set(doc_build_dir ${PROJECT_BINARY_DIR}/doc)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${doc_build_dir}/changelog @ONLY)
+add_custom_command(OUTPUT ${doc_build_dir}/changelog.gz
+  COMMAND ${GZIP} -9nc ${doc_build_dir}/changelog > ${doc_build_dir}/changelog.gz
+  DEPENDS ${doc_build_dir}/changelog VERBATIM)
+add_custom_target(scrivox_changelog ALL DEPENDS ${doc_build_dir}/changelog.gz)
+foreach(pair "programs:scrivox" "development:libscrivox-dev")
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${doc_build_dir}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+# The programs load the C library only (the C++ runtime is linked in): the
+# package depends on a libc6 that has every symbol version they use, read
+# from the programs when cpack runs, the same way for every architecture.
+# Fully static programs need nothing; a sanitizer build is for testing and
+# names its libraries.
+if(SCRIVOX_SANITIZE)
   set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+elseif(NOT SCRIVOX_STATIC)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cpack_programs.cmake
+       CONTENT "set(scrivox_programs \"$<TARGET_FILE:scrivox>;$<TARGET_FILE:scrivox2>\")\n")
+  set(CPACK_SCRIVOX_PROGRAMS_FILE ${PROJECT_BINARY_DIR}/cpack_programs.cmake)
+  set(CPACK_SCRIVOX_OBJDUMP ${CMAKE_OBJDUMP})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_libc_depends.cmake)
 endif()
 include(CPack)

@@ -8,7 +8,7 @@
 namespace {
 
 // Reads at most max characters into buf, stopping after a line feed.
-// Returns the count, or -1 when nothing could be read or the stream failed.
+// Returns the count: 0 at the end of the file, -1 when the stream failed.
 long
 read_piece(char* buf, long max, std::FILE* f, bool& ended_with_lf)
 {
@@ -24,7 +24,7 @@ read_piece(char* buf, long max, std::FILE* f, bool& ended_with_lf)
             break;
         }
     }
-    if (len == 0 || std::ferror(f))
+    if (std::ferror(f))
         return -1;
     return len;
 }
@@ -48,26 +48,34 @@ cut_at(char* s, char c)
         *at = '\0';
 }
 
-char*
-read_cleaned(char* dst, std::int16_t n, std::FILE* f, bool* line_goes_on)
+piece_status
+read_cleaned(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
 {
     if (f == nullptr || n < 1)
-        return nullptr;
+        return piece_status::end;
     const auto size = static_cast<std::size_t>(n);
     auto* copy = static_cast<char*>(x_malloc(size + 1));
     if (copy == nullptr)
-        return nullptr;
+        return piece_status::no_memory;
 
     bool ended_with_lf = false;
     const long len = read_piece(copy, n - 1, f, ended_with_lf);
-    if (len < 0) {
+    if (len <= 0) {
         x_free(copy);
-        return nullptr;
+        return len == 0 ? piece_status::end : piece_status::read_error;
     }
-    copy[len] = '\0';
+    const auto used = static_cast<std::size_t>(len);
+    copy[used] = '\0';
     copy[n] = '\0';
-    if (line_goes_on != nullptr)
-        *line_goes_on = !ended_with_lf && len == n - 1 && more_of_line_follows(f);
+
+    // The content of the piece ends at its first ';', CR or line feed; a NUL
+    // before that cuts the text short of it.
+    std::size_t content = 0;
+    while (content < used && copy[content] != ';' && copy[content] != '\r' && copy[content] != '\n')
+        ++content;
+    info.line_goes_on = !ended_with_lf && used == size - 1 && more_of_line_follows(f);
+    info.content_goes_on = info.line_goes_on && content == used;
+    info.nul_in_content = std::memchr(copy, '\0', content) != nullptr;
 
     cut_at(copy, ';');
     cut_at(copy, '\r');
@@ -81,7 +89,7 @@ read_cleaned(char* dst, std::int16_t n, std::FILE* f, bool* line_goes_on)
     std::strncpy(dst, ltrim(copy), size);
     dst[n] = '\0';
     x_free(copy);
-    return dst;
+    return piece_status::read;
 }
 
 } // namespace
@@ -89,11 +97,12 @@ read_cleaned(char* dst, std::int16_t n, std::FILE* f, bool* line_goes_on)
 char*
 _fgets(char* dst, std::int16_t n, std::FILE* f)
 {
-    return read_cleaned(dst, n, f, nullptr);
+    piece_info info;
+    return read_cleaned(dst, n, f, info) == piece_status::read ? dst : nullptr;
 }
 
-char*
-read_line_piece(char* dst, std::int16_t n, std::FILE* f, bool& line_goes_on)
+piece_status
+read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
 {
-    return read_cleaned(dst, n, f, &line_goes_on);
+    return read_cleaned(dst, n, f, info);
 }

@@ -50,6 +50,37 @@ fix_date_at(char* where, std::time_t when)
 }
 
 char*
+tz_offset_at(char* where, std::time_t when)
+{
+    // Local time less UTC, as broken-down times, so that it works wherever
+    // the C library honours TZ; the two dates are at most a day apart.
+    std::tm local{}, utc{};
+    if (const std::tm* lt = std::localtime(&when); lt != nullptr)
+        local = *lt;
+    if (const std::tm* ut = std::gmtime(&when); ut != nullptr)
+        utc = *ut;
+    else
+        utc = local;
+    long days = local.tm_yday - utc.tm_yday;
+    if (local.tm_year != utc.tm_year)
+        days = local.tm_year < utc.tm_year ? -1 : 1;
+    const long seconds =
+        ((days * 24 + (local.tm_hour - utc.tm_hour)) * 60 + (local.tm_min - utc.tm_min)) * 60 +
+        (local.tm_sec - utc.tm_sec);
+    long minutes = seconds / 60; // an offset in seconds (old local mean time) drops them
+    char* p = where;
+    if (minutes < 0) {
+        *p++ = '-';
+        minutes = -minutes;
+    }
+    const long hours = minutes / 60 % 100; // never more than 24
+    p = put2(p, static_cast<int>(hours));
+    p = put2(p, static_cast<int>(minutes % 60));
+    *p = '\0';
+    return where;
+}
+
+char*
 fix_date(char* where)
 {
     return fix_date_at(where, std::time(nullptr));

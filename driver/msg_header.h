@@ -44,3 +44,10 @@ char* fix_date(char* where);
 
 /// As fix_date, for the moment when (local time, so TZ counts).
 char* fix_date_at(char* where, std::time_t when);
+
+constexpr std::size_t tz_offset_size = 6; // "-HHMM" at most, and its NUL
+
+/// Writes the offset of local time from UTC at the moment when, daylight
+/// saving time included, as the TZUTC line has it: "[-]HHMM", west of UTC
+/// negative, no '+', "0000" for UTC. Returns where.
+char* tz_offset_at(char* where, std::time_t when);

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "msg_header.h"
 #include "msg_number.h"
+#include "msgid_serial.h"
 #include "platform/platform.h"
 #include "settings.h"
 
@@ -157,7 +158,8 @@ enum class failure { none, read, write };
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk.
 failure
-write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
+write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
+              std::uint32_t serial)
 {
     msg_buffer& b = g_buf;
     b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
@@ -177,11 +179,10 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
                  std::snprintf(line, sizeof line, "\001INTL %d:%d/%d %d:%d/%d\r", dest_zone,
                                dest_net, dest_node, zone, net, node)) != 0)
         return failure::write;
-    // The serial is the clock in seconds, cut to 32 bits.
-    const auto serial = static_cast<unsigned long>(static_cast<std::uint32_t>(std::time(nullptr)));
     if (put_line(b, out, line,
                  std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %08lx\r\001PID: %s %s\r",
-                               zone, net, node, point, serial, t_prod, t_ver)) != 0)
+                               zone, net, node, point, static_cast<unsigned long>(serial), t_prod,
+                               t_ver)) != 0)
         return failure::write;
     if (auxattr != 0 && put_line(b, out, line,
                                  std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
@@ -189,6 +190,17 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text)
                                                (auxattr & 0x0001) != 0 ? " IMM" : "",
                                                (auxattr & 0x0002) != 0 ? " KFS" : "")) != 0)
         return failure::write;
+    if (chrs != nullptr && put_line(b, out, line,
+                                    std::snprintf(line, sizeof line, "\001CHRS: %s %d\r",
+                                                  chrs->name, chrs->level)) != 0)
+        return failure::write;
+    if (tzutc != 0) {
+        char offset[tz_offset_size];
+        if (put_line(b, out, line,
+                     std::snprintf(line, sizeof line, "\001TZUTC: %s\r",
+                                   tz_offset_at(offset, when))) != 0)
+            return failure::write;
+    }
 
     if (text != nullptr) {
         std::ptrdiff_t actual = 0;
@@ -236,35 +248,54 @@ do_msg()
 
     std::string txt;
     bool killrep = false;
-    read_file text;
-    if (!filename.empty()) {
+    read_file text_file;
+    std::FILE* text = nullptr;
+    if (filename == "-") {
+        // The switch parser refuses "#-": standard input is never deleted.
+        text = open_stdin_read();
+        if (text == nullptr) {
+            print_error("Error: Can't read standard input\n");
+            return -1;
+        }
+    } else if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;
-        if (!text.open(txt.c_str())) {
+        if (txt.empty()) {
+            print_error("Error: No file name after -F#\n");
+            return -1;
+        }
+        if (!text_file.open(txt.c_str())) {
             print_error("Error: Can't open file %s\n", txt.c_str());
             return -1;
         }
-        // Reads go straight into the message buffer.
-        std::setvbuf(text.stream(), nullptr, _IONBF, 0);
+        text = text_file.stream();
     }
+    // Reads go straight into the message buffer.
+    if (text != nullptr)
+        std::setvbuf(text, nullptr, _IONBF, 0);
 
     staged_file msg;
     if (msg.create(out_dir.c_str()) != 0) {
         print_error("Error: Can't create file %s\n", msg_path(num).c_str());
         return -1;
     }
-    fix_date(M_HEADER.date_time);
-    switch (write_message(msg, M_HEADER, text.stream())) {
+    // One reading of the clock for the date text and the offset from UTC.
+    const std::time_t when = std::time(nullptr);
+    fix_date_at(M_HEADER.date_time, when);
+    switch (write_message(msg, M_HEADER, text, when, next_msgid_serial(out_dir))) {
     case failure::none:
         break;
     case failure::read:
-        print_error("Error: Can't read file %s\n", txt.c_str());
+        if (text == stdin)
+            print_error("Error: Can't read standard input\n");
+        else
+            print_error("Error: Can't read file %s\n", txt.c_str());
         return -1;
     case failure::write:
         print_error("Error: Can't write file %s\n", msg_path(num).c_str());
         return -1;
     }
-    text.close();
+    text_file.close();
 
     // The number is only taken when the complete message gets its name; a
     // name that exists meanwhile (or that the search did not count) is never
@@ -304,7 +335,7 @@ do_msg()
         rc = msg_written_with_warning;
     }
     if (killrep) {
-        switch (text.remove()) {
+        switch (text_file.remove()) {
         case read_file::removal::removed:
             break;
         case read_file::removal::changed:

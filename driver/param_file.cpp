@@ -3,27 +3,44 @@
 #include "console.h"
 #include "line_reader.h"
 #include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "switches.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
-// A -F or -N switch names a file or directory: a piece of a longer line
-// would name a different one, which the run would then read, write or delete.
+// A -F or -N switch names a file or directory: a piece of a longer line, or
+// a value cut at a NUL byte, would name a different one, which the run
+// would then read, write or delete.
 bool
-names_a_path(const char* piece)
+names_a_path(const std::string& piece)
 {
-    if (piece[0] != '-' && piece[0] != '/')
+    if (piece.size() < 2 || (piece[0] != '-' && piece[0] != '/'))
         return false;
     return piece[1] == 'F' || piece[1] == 'f' || piece[1] == 'N' || piece[1] == 'n';
 }
+
+std::int16_t
+refuse(const char* why, const char* path, const std::string& piece)
+{
+    print_error("Error: %s in file %s: %s\n", why, path, piece.c_str());
+    return -1;
+}
+
+const char line_too_long[] = "Line too long";
+const char nul_in_line[] = "NUL byte in line";
 
 } // namespace
 
 std::int16_t
 get_param_from_file(const char* path)
 {
+    if (path[0] == '\0') {
+        print_error("Error: No file name after @\n");
+        return -2;
+    }
     // Read in binary: a CR before the line feed is cut from every line anyway.
     const file_ptr f(open_shared_read(path));
     if (f == nullptr) {
@@ -31,18 +48,53 @@ get_param_from_file(const char* path)
         return -2;
     }
     char buffer[200];
+    // A path whose piece ends where the line's content goes on waits here
+    // until the next pieces show whether anything but blanks follows it.
+    std::string held;
+    bool holding = false;
     bool previous_goes_on = false;
-    bool goes_on = false;
-    // A read error ends the file as its end does.
-    while (read_line_piece(buffer, 199, f.get(), goes_on) != nullptr) {
-        const bool of_cut_line = previous_goes_on || goes_on;
-        previous_goes_on = goes_on;
-        if (of_cut_line && names_a_path(buffer)) {
-            print_error("Error: Line too long in file %s: %s\n", path, buffer);
-            return -1;
+    for (;;) {
+        piece_info info;
+        switch (read_line_piece(buffer, 199, f.get(), info)) {
+        case piece_status::read:
+            break;
+        case piece_status::end:
+            return holding ? parse_param(held.c_str()) : 0;
+        case piece_status::read_error:
+            print_error("Error: Can't read file %s\n", path);
+            return -2;
+        case piece_status::no_memory:
+            print_error("Error: Not enough memory to read file %s\n", path);
+            return -2;
         }
-        if (parse_param(buffer) != 0)
+        const bool continues_a_line = previous_goes_on;
+        previous_goes_on = info.line_goes_on;
+
+        if (holding) {
+            if (info.nul_in_content)
+                return refuse(nul_in_line, path, held);
+            if (buffer[0] != '\0')
+                return refuse(line_too_long, path, held);
+            if (info.content_goes_on)
+                continue; // blanks only so far
+            holding = false;
+            if (parse_param(held.c_str()) != 0)
+                return -1;
+            continue; // the rest of the line was blanks or a comment
+        }
+        std::string line = param_line_text(buffer);
+        if (names_a_path(line)) {
+            if (info.nul_in_content)
+                return refuse(nul_in_line, path, line);
+            if (continues_a_line)
+                return refuse(line_too_long, path, line);
+            if (info.content_goes_on) {
+                held = std::move(line);
+                holding = true;
+                continue;
+            }
+        }
+        if (parse_param(line.c_str()) != 0)
             return -1;
     }
-    return 0;
 }

@@ -5,11 +5,13 @@
 #include "msg_writer.h"
 #include "param_file.h"
 #include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "settings.h"
 #include "switches.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -20,12 +22,16 @@ const char usage_text[] =
     "     Switches:  -O<orig address>\n"
     "                -D<destination address>\n"
     "                -F<[#]text file> (prefix '#' for deleting file after operation)\n"
+    "                -F-  (the text from standard input)\n"
     "                -S<subject>\n"
     "                -B<attribs>  (l:Local, k:Killsnt, p:Pvt,  h:Hold, i:Imm c:Crash\n"
     "                              f:File,  e:Erasnt,  r:Freq, q:RRQ,  d:Dir a:ARQ)\n"
     "                -U<from user name>\n"
     "                -T<to user name>\n"
     "                -N<netmail directory>\n"
+    "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
+    "                -Z  (TZUTC line: the offset of local time from UTC)\n"
+    "                --help, -?, /?  (this text)   --version  (the version)\n"
     "\n"
     "   Notes:\n"
     "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
@@ -46,6 +52,37 @@ blanks_for_underscores(char* s)
             *s = ' ';
 }
 
+const char copyright[] = "Copyright (c) 2026 The Scrivox developers";
+
+enum class request { none, help, version };
+
+// The first request for help or the version among the arguments; it is
+// answered before anything else is looked at.
+request
+find_request(int num, char** args)
+{
+    for (int i = 1; i < num; ++i) {
+        const std::string_view a = args[i];
+        if (a == "--help" || a == "-?" || a == "/?")
+            return request::help;
+        if (a == "--version")
+            return request::version;
+    }
+    return request::none;
+}
+
+// Names and subject in the bytes that the message stores.
+template <std::size_t N>
+bool
+encode_for_message(char (&text)[N], std::size_t max, const char* what)
+{
+    std::string charset;
+    if (message_text(text, N, max, chrs != nullptr ? chrs->name : nullptr, charset) == 0)
+        return true;
+    print_error("Error: The %s %s holds a character that %s lacks\n", what, text, charset.c_str());
+    return false;
+}
+
 } // namespace
 
 int
@@ -53,24 +90,34 @@ scrivox_main(int num, char** args)
 {
     // Signals that end the run clean up after it, and a closed output fails
     // as a write from the first line on.
+    keep_standard_descriptors();
     guard_signals();
     std::clearerr(stdout);
-    std::printf("\nScrivox utility %s Copyright (c) 2026 The Scrivox developers \n", t_ver);
-    if (num <= 1) {
+    const request asked = find_request(num, args);
+    if (asked == request::version) {
+        std::printf("Scrivox utility %s %s\n", t_ver, copyright);
+        return 0;
+    }
+    std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
+    if (num <= 1 || asked == request::help) {
         std::printf(usage_text, t_prod);
-        return 1;
+        return asked == request::help ? 0 : 1;
     }
 
-    // The own address from the environment completes from the start values.
-    if (const char* dest_addr = std::getenv("ADDRESS"); dest_addr != nullptr) {
-        if (decrypt_addr(dest_addr, zone, net, node, point) != 0) {
-            print_error("Illegal address %s, exiting\n", dest_addr);
+    // The own address from the environment completes from the start values;
+    // like -O it must name one node.
+    if (std::string dest_addr; env_text("ADDRESS", dest_addr)) {
+        if (check_exact_addr(dest_addr.c_str()) != 0 ||
+            decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
+            print_error("Illegal address %s, exiting\n", dest_addr.c_str());
             return 2;
         }
-        print_error("Orig. address %s accepted from environment.\n", dest_addr);
+        print_error("Orig. address %s accepted from environment.\n", dest_addr.c_str());
     }
-    if (const char* mail = std::getenv("MAIL"); mail != nullptr)
+    if (std::string mail; env_text("MAIL", mail)) {
         out_dir = mail;
+        out_dir_from_mail = true;
+    }
 
     // Arguments are taken whole: a cut path would name a different file.
     for (int i = 1; i < num; ++i) {
@@ -80,6 +127,13 @@ scrivox_main(int num, char** args)
             return 2;
     }
 
+    // Login shells set MAIL to the user's mailbox, a file: a run that was
+    // meant to take its directory from -N would otherwise only fail to
+    // create a message inside it.
+    if (out_dir_from_mail && !out_dir.empty() && names_non_directory(out_dir.c_str())) {
+        print_error("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
+        return 2;
+    }
     add_dir_separator(out_dir);
     blanks_for_underscores(sbj);
     blanks_for_underscores(user);
@@ -93,6 +147,10 @@ scrivox_main(int num, char** args)
         print_error("Illegal destination address, exiting\n");
         return 2;
     }
+    if (!encode_for_message(user, name_max, "sender name") ||
+        !encode_for_message(dest_user, name_max, "addressee name") ||
+        !encode_for_message(sbj, subject_max, "subject"))
+        return 2;
     switch (do_msg()) {
     case 0:
         return 0;

@@ -6,6 +6,7 @@ const char* const t_ver = "1.3";
 const char* const t_prod = "Scrivox";
 
 std::string out_dir;
+bool out_dir_from_mail = false;
 std::string filename;
 char is_from_file = 0;
 
@@ -18,6 +19,9 @@ std::int16_t dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
 std::uint16_t attrib = attrib_unset;
 std::uint16_t auxattr = 0;
 
+const charset_id* chrs = nullptr;
+char tzutc = 0;
+
 const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -25,6 +29,7 @@ void
 reset_settings()
 {
     out_dir.clear();
+    out_dir_from_mail = false;
     filename.clear();
     is_from_file = 0;
     std::memset(sbj, 0, sizeof sbj);
@@ -36,4 +41,6 @@ reset_settings()
     dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
     attrib = attrib_unset;
     auxattr = 0;
+    chrs = nullptr;
+    tzutc = 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "address/own_address.h"
+#include "charset.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,10 @@
 extern const char* const t_ver;  // version: banner, PID line, tear line
 extern const char* const t_prod; // product word: usage text, PID line, tear line
 
-extern std::string out_dir;  // netmail directory; normalised to empty or ending in '/'
-extern std::string filename; // text file; a leading '#' deletes it after use
-extern char is_from_file;    // a -F switch was seen: the message gets a tear line
+extern std::string out_dir;    // netmail directory; normalised to empty or ending in '/'
+extern bool out_dir_from_mail; // out_dir is the value of MAIL: no -N replaced it
+extern std::string filename;   // text file; a leading '#' deletes it after use
+extern char is_from_file;      // a -F switch was seen: the message gets a tear line
 
 constexpr std::size_t subject_max = 71; // the header's 72-byte field, less its NUL
 constexpr std::size_t name_max = 35;    // the header's 36-byte fields, less their NUL
@@ -29,6 +31,9 @@ extern std::int16_t dest_zone, dest_net, dest_node, dest_point;
 constexpr std::uint16_t attrib_unset = 0xFFFF;
 extern std::uint16_t attrib;  // header attribute word; attrib_unset until a -B switch
 extern std::uint16_t auxattr; // FLAGS line bits: 0x0008 DIR, 0x0001 IMM, 0x0002 KFS
+
+extern const charset_id* chrs; // -C: the CHRS line's character set; null for no such line
+extern char tzutc;             // -Z: the message gets a TZUTC line
 
 extern const char* const months[12];
 

@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "console.h"
+#include "platform/platform_text.h"
 #include "settings.h"
 
 #include <cstring>
@@ -57,13 +58,36 @@ apply_attributes(const char* value)
     }
 }
 
-// Copies at most max characters of value into a setting and terminates it.
+// Copies at most max characters of value into a setting of room bytes and
+// terminates it.
+template <std::size_t N>
 void
-copy_limited(char* setting, const char* value, std::size_t max)
+copy_limited(char (&setting)[N], const char* value, std::size_t max)
 {
-    const std::size_t len = strnlen(value, max);
+    const std::size_t len = text_prefix(value, max, N - 1);
     std::memcpy(setting, value, len);
     setting[len] = '\0';
+}
+
+// -C: an empty value drops a character set given before.
+std::int16_t
+set_charset(const char* value)
+{
+    if (*value == '\0') {
+        chrs = nullptr;
+        return 0;
+    }
+    const charset_id* c = find_charset(value);
+    if (c == nullptr) {
+        print_error("Error: Unknown character set %s\n", value);
+        return -1;
+    }
+    if (c->use_instead != nullptr) {
+        print_error("Error: The character set %s is obsolete, use %s\n", c->name, c->use_instead);
+        return -1;
+    }
+    chrs = c;
+    return 0;
 }
 
 } // namespace
@@ -78,21 +102,33 @@ parse_param(const char* arg)
     case 'B':
         apply_attributes(arg + 2);
         return 0;
+    case 'C':
+        return set_charset(arg + 2);
     case 'D':
-        if (decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
+        // A message goes to one node: a wildcard, or a number that the 16
+        // bits would wrap into another node's, is refused like any other
+        // text that is no address.
+        if (check_exact_addr(arg + 2) != 0 ||
+            decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
             print_error("Illegal address %s, exiting\n", arg + 2);
             return -1;
         }
         return 0;
     case 'F':
+        // Nothing could delete standard input after the message.
+        if (std::strcmp(arg + 2, "#-") == 0) {
+            print_error("Error: Standard input can't be deleted: %s\n", arg);
+            return -1;
+        }
         is_from_file = 1;
         filename = arg + 2;
         return 0;
     case 'N':
         out_dir = arg + 2;
+        out_dir_from_mail = false;
         return 0;
     case 'O':
-        if (decrypt_addr(arg + 2, zone, net, node, point) != 0) {
+        if (check_exact_addr(arg + 2) != 0 || decrypt_addr(arg + 2, zone, net, node, point) != 0) {
             print_error("Illegal origination address %s, exiting\n", arg + 2);
             return -1;
         }
@@ -105,6 +141,14 @@ parse_param(const char* arg)
         return 0;
     case 'U':
         copy_limited(user, arg + 2, name_max);
+        return 0;
+    case 'Z':
+        // A value would look like an offset given by hand, which is not taken.
+        if (arg[2] != '\0') {
+            print_error("Error: -Z takes no value: %s\n", arg);
+            return -1;
+        }
+        tzutc = 1;
         return 0;
     default: // other letters, and a switch character alone, are ignored
         return 0;

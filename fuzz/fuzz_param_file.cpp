@@ -76,7 +76,8 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     x_malloc_fail_nth(fail);
     const std::int16_t r = get_param_from_file(g_path.c_str());
     x_malloc_fail_nth(0);
-    fuzz_check(r == 0 || r == -1, "an opened file gives 0 or -1");
+    fuzz_check(r == 0 || r == -1 || (r == -2 && fail != 0),
+               "an opened file gives 0 or -1, and -2 only when the heap failed");
     check_settings_bounds();
     return 0;
 }

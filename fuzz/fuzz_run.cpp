@@ -11,6 +11,7 @@
 // to its netmail directory, the current directory is the sandbox while the
 // run lasts, and inputs whose parameter files or text file would lie outside
 // it are skipped, so that '#' can delete nothing but a sandbox file.
+#include "driver/msgid_serial.h"
 #include "driver/param_file.h"
 #include "driver/run.h"
 #include "driver/settings.h"
@@ -39,13 +40,27 @@ inside_sandbox(std::string_view name)
     return name.find('/') == std::string_view::npos && name != "..";
 }
 
+// The entries of dir, but for the file that keeps the MSGID serial: that is
+// the directory's state, which any run that got as far as the serial updates.
 std::set<std::string>
 names_in(const fs::path& dir)
 {
     std::set<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        names.insert(e.path().filename().string());
+        if (e.path().filename() != serial_file_name)
+            names.insert(e.path().filename().string());
     return names;
+}
+
+bool
+asks_for_help_or_version(const std::vector<char*>& args)
+{
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "--help" || a == "-?" || a == "/?" || a == "--version")
+            return true;
+    }
+    return false;
 }
 
 std::string
@@ -103,6 +118,9 @@ LLVMFuzzerInitialize(int*, char***)
     g_sandbox = templ;
     g_home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     fuzz_check(g_home >= 0, "the start directory can be opened");
+    // -F- reads standard input: an empty one, never the fuzzer's terminal.
+    const int none = ::open("/dev/null", O_RDONLY);
+    fuzz_check(none >= 0 && ::dup2(none, 0) == 0, "standard input from /dev/null");
     std::atexit([] {
         std::error_code ec;
         fs::remove_all(g_sandbox, ec);
@@ -176,7 +194,10 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     std::set_difference(net_after.begin(), net_after.end(), net_before.begin(), net_before.end(),
                         std::back_inserter(added));
     const bool killrep = !filename.empty() && filename[0] == '#';
-    if (written) {
+    if (asks_for_help_or_version(args)) {
+        fuzz_check(status == 0 && added.empty() && net_after == net_before,
+                   "help and version end with 0 and write nothing");
+    } else if (written) {
         fuzz_check(added.size() == 1 && added[0].ends_with(".msg") && added[0][0] != '.',
                    "a run that succeeds adds exactly one message");
         const std::string msg = contents(fs::path("net") / added[0]);

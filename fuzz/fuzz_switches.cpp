@@ -24,9 +24,18 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
         const bool is_switch = line.size() >= 2 && (line[0] == '-' || line[0] == '/');
         const char letter = is_switch ? upper(line[1]) : '\0';
         if (r == -1)
-            fuzz_check(letter == 'D' || letter == 'O', "only an address switch is refused");
-        if (letter == 'F')
+            fuzz_check(letter == 'D' || letter == 'O' || letter == 'C' ||
+                           (letter == 'Z' && line.size() > 2) ||
+                           (letter == 'F' && line.substr(2) == "#-"),
+                       "only an address, a character set, -F#- or a value of -Z is refused");
+        if (letter == 'F' && r == 0)
             fuzz_check(filename == line.substr(2) && is_from_file == 1, "a -F path is taken whole");
+        if (letter == 'C' && r == 0)
+            fuzz_check((line.size() == 2) == (chrs == nullptr), "-C sets a character set");
+        if (chrs != nullptr)
+            fuzz_check(chrs->use_instead == nullptr &&
+                           (chrs->level == 1 || chrs->level == 2 || chrs->level == 4),
+                       "only a current character set with its level is kept");
         if (letter == 'N')
             fuzz_check(out_dir == line.substr(2), "a -N path is taken whole");
         check_settings_bounds();

@@ -14,6 +14,22 @@
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
 
+/// Gives each of the standard descriptors (input, output, error) that the run
+/// was started without the null device, so that no file the run opens takes
+/// its number: a message must never receive what is printed or read as the
+/// console. Call before anything is opened.
+void keep_standard_descriptors();
+
+/// Standard input, read in binary where the platform has a text mode, so that
+/// CR LF stays CR LF. Null when the run was started without it; the caller
+/// does not close it.
+std::FILE* open_stdin_read();
+
+/// Whether path names an existing entry that is no directory (a file, a
+/// device, a pipe). A missing entry, a directory, and a path that cannot be
+/// looked at give false.
+bool names_non_directory(const char* path);
+
 /// Owns a stream and closes it when it goes.
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }

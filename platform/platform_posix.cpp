@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,4 +96,38 @@ read_file::~read_file()
     close();
     if (dir_fd_ >= 0)
         ::close(dir_fd_);
+}
+
+namespace {
+
+bool started_without_stdin = false;
+
+} // namespace
+
+void
+keep_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == 0)
+            started_without_stdin = true;
+        // The lowest free number is fd itself.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd)
+            ::close(null);
+    }
+}
+
+std::FILE*
+open_stdin_read()
+{
+    return started_without_stdin ? nullptr : stdin; // no text mode to leave
+}
+
+bool
+names_non_directory(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }

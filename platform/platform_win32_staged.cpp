@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "platform_names.h"
 #include "platform_staged.h"
+#include "platform_win32_path.h"
 
 #include <cerrno>
 #include <climits>
@@ -36,13 +37,20 @@ create_status
 create_new(const char* path, int& fd)
 {
     fd = -1;
-    const errno_t err =
-        ::_sopen_s(&fd, path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
-                   _S_IREAD | _S_IWRITE);
-    if (err == 0)
-        return create_status::created;
-    fd = -1;
-    return err == EEXIST ? create_status::name_taken : create_status::failed;
+    const HANDLE h = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? create_status::name_taken
+                                                                       : create_status::failed;
+    }
+    fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        ::DeleteFileW(wide_path(path).c_str());
+        return create_status::failed;
+    }
+    return create_status::created;
 }
 
 int
@@ -68,7 +76,7 @@ close_file(int fd)
 bool
 remove_name(const char* path)
 {
-    return ::_unlink(path) == 0;
+    return ::DeleteFileW(wide_path(path).c_str()) != 0;
 }
 
 std::uint64_t
@@ -102,7 +110,7 @@ remove_pending_file(const char* path, int fd, bool)
 {
     if (fd >= 0)
         ::_close(fd);
-    ::_unlink(path);
+    ::DeleteFileW(wide_path(path).c_str());
 }
 
 } // namespace staged_sys
@@ -141,7 +149,8 @@ staged_file::publish(const char* path)
         return publish_result::failed;
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists,
     // as a file or as a directory.
-    if (::MoveFileExA(temp_.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
+    if (::MoveFileExW(wide_path(temp_.c_str()).c_str(), wide_path(path).c_str(),
+                      MOVEFILE_WRITE_THROUGH)) {
         named_ = false;
         committed_ = false;
         pending_clear(pending_kind::temp);

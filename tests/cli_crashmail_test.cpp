@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <regex>
 #include <unistd.h>
 
@@ -161,6 +162,56 @@ find_crashmail()
     return {};
 }
 
+// The fenced blocks of the README's section on crashmail, in their order,
+// each without its fence lines.
+std::vector<std::string>
+readme_crashmail_blocks()
+{
+    const std::string readme = read_bytes(fs::path(SCRIVOX_SOURCE_DIR) / "README.md");
+    const std::size_t begin = readme.find("\n#### With Debian's crashmail\n");
+    if (begin == std::string::npos)
+        return {};
+    // It ends at the next heading ("# " in a shell block is a comment).
+    std::size_t end = readme.size();
+    for (const char* heading : {"\n## ", "\n### ", "\n#### "})
+        end = std::min(end, readme.find(heading, begin + 1));
+    const std::string section = readme.substr(begin, end - begin);
+    std::vector<std::string> blocks;
+    for (std::size_t at = section.find("\n```"); at != std::string::npos;) {
+        const std::size_t body = section.find('\n', at + 1) + 1;
+        const std::size_t close = section.find("\n```", body - 1);
+        if (body == 0 || close == std::string::npos)
+            break;
+        blocks.push_back(section.substr(body, close + 1 - body));
+        at = section.find("\n```", close + 4);
+    }
+    return blocks;
+}
+
+// The words of a command line: blanks separate them, double quotes keep a
+// stretch together.
+std::vector<std::string>
+shell_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, in_word = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted, in_word = true;
+        } else if (c == ' ' && !quoted) {
+            if (in_word)
+                words.push_back(word);
+            word.clear(), in_word = false;
+        } else {
+            word += c, in_word = true;
+        }
+    }
+    if (in_word)
+        words.push_back(word);
+    return words;
+}
+
 // One case: the switches of a run (after -N), and what arrives.
 struct interop_case {
     const char* why;
@@ -171,7 +222,7 @@ struct interop_case {
     std::uint16_t msg_route[4]; // orig net, orig node, dest net, dest node of the packed message
     std::uint16_t attrib;       // attributes of the packed message
     std::string from, to, subject;
-    std::vector<std::string> kludges; // "MSGID" stands for the MSGID line of the message file
+    std::vector<std::string> kludges; // "MSGID", "TZUTC": that line of the message file
     std::string body;
     std::string exported; // the export line of the log: the route crashmail read
 };
@@ -275,6 +326,14 @@ const interop_case cases[] = {
      {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
      "one\rtwo\r\rfour" + tear,
      "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
+    {"charset and time zone lines pass unchanged, and so do the text's UTF-8 bytes",
+     {"-O2:250/12", "-D2:250/1", "-Ft.txt", "-CUTF-8", "-Z", "-SGr\xc3\xbc\xc3\x9f" "e"},
+     "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\n",
+     "out/00fa0001.out", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0001,
+     "Scrivox", "Sysop", "Gr\xc3\xbc\xc3\x9f" "e",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3", "CHRS: UTF-8 4", "TZUTC"},
+     "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
     {"empty text: only the tear line",
      {"-O2:250/12", "-D2:250/1", "-Ft.txt"},
      "",
@@ -302,6 +361,9 @@ TEST_F(Crashmail, ReadsWhatWeWrite)
         const std::size_t at = msg.find("\x01MSGID: ");
         ASSERT_NE(at, std::string::npos);
         const std::string msgid = msg.substr(at + 1, msg.find('\r', at) - at - 1);
+        const std::size_t tz = msg.find("\x01TZUTC: ");
+        const std::string tzutc =
+            tz == std::string::npos ? "" : msg.substr(tz + 1, msg.find('\r', tz) - tz - 1);
 
         const std::string log = scan();
         EXPECT_NE(log.find(c.exported), std::string::npos) << log;
@@ -337,8 +399,13 @@ TEST_F(Crashmail, ReadsWhatWeWrite)
         for (std::string& w : want)
             if (w == "MSGID")
                 w = msgid;
+            else if (w == "TZUTC")
+                w = tzutc;
         EXPECT_EQ(kludges, want);
         EXPECT_TRUE(std::regex_match(msgid, std::regex("MSGID: [-0-9:/.]+ [0-9a-f]{8}"))) << msgid;
+        if (!tzutc.empty()) {
+            EXPECT_TRUE(std::regex_match(tzutc, std::regex("TZUTC: -?[0-9]{4}"))) << tzutc;
+        }
         EXPECT_EQ(m.body, c.body);
     }
 }
@@ -372,6 +439,53 @@ TEST_F(Crashmail, ExportsEveryMessageOfOneScan)
     EXPECT_EQ(subjects, (std::vector<std::string>{"First", "Second", "Third"}));
     EXPECT_EQ(bodies, (std::vector<std::string>{"First\r\n" + tear, "Second\r\n" + tear,
                                                 "Third\r\n" + tear}));
+}
+
+TEST_F(Crashmail, TheReadmeSetupWorksAsWritten)
+{
+    // The README's blocks as they stand, with the scratch directory in the
+    // place of "/" for the paths they name.
+    std::vector<std::string> blocks = readme_crashmail_blocks();
+    ASSERT_EQ(blocks.size(), 3u) << "the README's crashmail section: directories, prefs, commands";
+    for (std::string& b : blocks)
+        for (const char* root : {"/var/spool/fido", "/etc/fido"})
+            for (std::size_t at = 0; (at = b.find(root, at)) != std::string::npos;) {
+                b.insert(at, tmp.string());
+                at += tmp.string().size() + std::strlen(root);
+            }
+    const std::string& dirs = blocks[0];
+    const std::string& prefs = blocks[1];
+    const std::string& commands = blocks[2];
+
+    const run_result made = run({"-c", dirs}, {.merge_err = true, .command = {"/bin/sh"}});
+    ASSERT_EQ(made.status, 0) << made.out;
+    // The first line names the file: "; <path>: ...".
+    ASSERT_TRUE(prefs.starts_with("; ")) << prefs;
+    const fs::path prefs_path = prefs.substr(2, prefs.find(':') - 2);
+    fs::create_directories(prefs_path.parent_path());
+    write_bytes(prefs_path, prefs);
+
+    const std::size_t lf = commands.find('\n');
+    std::vector<std::string> scrivox = shell_words(commands.substr(0, lf));
+    std::vector<std::string> scan =
+        shell_words(commands.substr(lf + 1, commands.find('\n', lf + 1) - lf - 1));
+    ASSERT_EQ(scrivox.front(), "/usr/local/bin/scrivox");
+    scrivox.erase(scrivox.begin());
+    const run_result r = run(scrivox);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, banner + "Message 2 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
+
+    ASSERT_EQ(scan.front(), "crashmail");
+    scan.erase(scan.begin());
+    const run_result c = run(scan, {.merge_err = true, .command = {crashmail}});
+    EXPECT_EQ(c.status, 0) << c.out;
+    const std::string log = read_bytes(tmp / "var/spool/fido/crashmail.log");
+    EXPECT_EQ(log.find("\n% "), std::string::npos) << log; // crashmail's errors
+    EXPECT_NE(log.find("1 message exported"), std::string::npos) << log;
+    packet k;
+    ASSERT_NO_THROW(k = decode_packet(read_bytes(tmp / "var/spool/fido/outbound/00fa0001.out")));
+    ASSERT_EQ(k.msgs.size(), 1u);
+    EXPECT_EQ(k.msgs[0].subject, "Hello hub");
 }
 
 } // namespace

@@ -9,12 +9,16 @@ const std::string usage =
     "     Switches:  -O<orig address>\n"
     "                -D<destination address>\n"
     "                -F<[#]text file> (prefix '#' for deleting file after operation)\n"
+    "                -F-  (the text from standard input)\n"
     "                -S<subject>\n"
     "                -B<attribs>  (l:Local, k:Killsnt, p:Pvt,  h:Hold, i:Imm c:Crash\n"
     "                              f:File,  e:Erasnt,  r:Freq, q:RRQ,  d:Dir a:ARQ)\n"
     "                -U<from user name>\n"
     "                -T<to user name>\n"
     "                -N<netmail directory>\n"
+    "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
+    "                -Z  (TZUTC line: the offset of local time from UTC)\n"
+    "                --help, -?, /?  (this text)   --version  (the version)\n"
     "\n"
     "   Notes:\n"
     "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
@@ -39,6 +43,42 @@ TEST_F(Driver, NoArgumentPrintsUsageAndIgnoresEnvironment)
     EXPECT_EQ(r.out, banner + usage);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(list_dir(tmp).empty());
+}
+
+TEST_F(Driver, HelpAndVersionAnswerBeforeAnythingElse)
+{
+    const std::string version = "Scrivox utility 1.3 Copyright (c) 2026 The Scrivox developers\n";
+    struct help_case {
+        std::vector<std::string> args;
+        bool version; // else the banner and the usage text
+    };
+    // Neither the environment nor the missing parameter file nor the bad
+    // address is looked at: each would end the run with status 2.
+    const help_case cases[] = {
+        {{"--help"},                               false},
+        {{"-?"},                                   false},
+        {{"/?"},                                   false},
+        {{"-Dbad", "@missing.ini", "-?"},          false},
+        {{"-O2:250/12", "-D1", "/?", "--version"}, false}, // the first request counts
+        {{"--version"},                            true },
+        {{"@missing.ini", "--version", "--help"},  true },
+    };
+    for (const help_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const run_result r =
+            run(c.args, {
+                            .env = {"ADDRESS=not an address", "MAIL=/nonexistent"}
+        });
+        EXPECT_EQ(r.status, 0);
+        if (c.version) {
+            EXPECT_EQ(r.out, version);
+        } else {
+            EXPECT_TRUE(r.out.starts_with(banner)) << r.out;
+            EXPECT_EQ(r.out.substr(std::min(banner.size(), r.out.size())), usage);
+        }
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(list_dir(tmp).empty());
+    }
 }
 
 const std::string own = "ADDRESS=2:250/12";
@@ -108,7 +148,7 @@ TEST_F(Driver, ReportNamesCompletedAddressesAndBlankedNames)
         {{own}, {"-D5.7", "-O3:100/1.2", "-Ujohn_q_public", "-TJane_Doe"},
          "Message 1 from john q public (3:100/1.2) to Jane Doe (2:250/5.7)\n"},
         {{}, {"-O2:250/12", "-D.3", "-O9:9/9"}, "Message 1 from Scrivox (9:9/9.0) to Sysop (2:250/12.3)\n"},
-        {{own}, {"-D*", "notaswitch", "-T_"}, "Message 1 from Scrivox (2:250/12.0) to   (2:250/-1.0)\n"},
+        {{own}, {"-D7", "notaswitch", "-T_"}, "Message 1 from Scrivox (2:250/12.0) to   (2:250/7.0)\n"},
     };
     // clang-format on
     int i = 0;
@@ -127,7 +167,7 @@ TEST_F(Driver, ReportNamesCompletedAddressesAndBlankedNames)
 TEST_F(Driver, NetmailDirectoryGetsItsSeparator)
 {
     fs::create_directories(tmp / "net" / "mail");
-    const std::string deep = "d" + std::string(200, 'x'); // longer than any fixed buffer
+    const std::string deep(201, 'x'); // longer than any fixed buffer
     fs::create_directories(tmp / deep);
     struct dir_case {
         std::vector<std::string> env;
@@ -176,6 +216,67 @@ TEST_F(Driver, OutputReachesACombinedLogInProgramOrder)
     EXPECT_EQ(r.out, banner + "Orig. address 2:250/12 accepted from environment.\n"
                               "Warning: Unknown attribute identifier: 'X'\n"
                               "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
+}
+
+TEST_F(Driver, AMissingFileNameIsNamedAsMissing)
+{
+    write_bytes(tmp / "p.ini", "-F#\n");
+    struct missing_case {
+        std::vector<std::string> args;
+        std::string err; // empty: the run succeeds
+    };
+    const missing_case cases[] = {
+        {{"-D1", "@"},              "Error: No file name after @\n"  },
+        {{"-D1", "-F#"},            "Error: No file name after -F#\n"},
+        {{"-D1", "/f#"},            "Error: No file name after -F#\n"},
+        {{"-D1", "@p.ini"},         "Error: No file name after -F#\n"},
+        {{"-D1", "-F#", "-Fp.ini"}, ""                               }, // the last -F wins
+    };
+    for (const missing_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        const run_result r = run(c.args, {
+                                             .env = {own, "MAIL=net"}
+        });
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+    }
+}
+
+TEST_F(Driver, AMailboxInMailIsNamedAsAFile)
+{
+    // Login shells set MAIL to the user's mailbox.
+    write_bytes(tmp / "mbox", "From someone\n");
+    fs::create_directory(tmp / "net");
+    struct mail_case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string create_err = "Error: Can't create file mbox" + dir_separator() + "1.msg\n";
+    const mail_case cases[] = {
+        {{"-D1"},           2, "Error: MAIL names a file, not a directory: mbox\n"},
+        {{"-D1", "-Nnet"},  0, ""                                                 },
+        {{"-D1", "-Nmbox"}, 2, create_err                                         },
+    };
+    for (const mail_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const run_result r = run(c.args, {
+                                             .env = {own, "MAIL=mbox"}
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_EQ(read_bytes(tmp / "mbox"), "From someone\n");
+    }
+    EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"mbox", "net"}));
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +16,6 @@
 namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
-
-constexpr uid_t nobody = 65534;
 
 // Who a case runs as: ourselves, and also nobody when we are root.
 struct runner {
@@ -37,17 +34,6 @@ runners()
     return {
         {"root",   false},
         {"nobody", true }
-    };
-}
-
-std::function<void()>
-child_as(const runner& who)
-{
-    if (!who.drop_root)
-        return {};
-    return [] {
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-            _exit(125);
     };
 }
 
@@ -109,7 +95,7 @@ TEST_F(Fault, NetmailDirectoryThatIsReadOnly)
         write_bytes(tmp / "t.txt", "keep me\r\n");
         chmod((tmp / "net").c_str(), 0555);
         const run_result r =
-            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .in_child = child_as(who)});
+            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
         chmod((tmp / "net").c_str(), 0755);
         if (geteuid() == 0 && !who.drop_root) {
             EXPECT_EQ(r.status, 0) << "root writes into a read-only directory";
@@ -146,7 +132,7 @@ TEST_F(Fault, FilesThatCannotBeRead)
             if (c.needs_permissions && geteuid() == 0 && !who.drop_root)
                 continue;
             SCOPED_TRACE(std::string(who.name) + ": " + c.why);
-            const run_result r = run(c.args, {.env = env, .in_child = child_as(who)});
+            const run_result r = run(c.args, {.env = env, .as_nobody = who.drop_root});
             expect_clean_failure(r, c.err, {}, tmp / c.kept, "text\r\n");
         }
 }
@@ -161,7 +147,7 @@ TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
     const pid_t pid =
         start_program({"-D2:250/1", "-F#fifo"}, {.cwd = tmp, .env = env}, tmp / "log" / "out", "");
     ASSERT_GT(pid, 0);
-    const int fd = open((tmp / "fifo").c_str(), O_WRONLY);
+    const int fd = open_fifo_writer(tmp / "fifo");
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "first half ", 11), 11);
     // The run now waits for the rest with its message staged in net.
@@ -185,7 +171,7 @@ TEST_F(Fault, FullFileSystem)
     for (const runner& who : runners()) {
         SCOPED_TRACE(who.name);
         // The text does not fit.
-        run_result r = run({"-D2:250/1", "-F#big.txt"}, {.env = env, .in_child = child_as(who)});
+        run_result r = run({"-D2:250/1", "-F#big.txt"}, {.env = env, .as_nobody = who.drop_root});
         expect_clean_failure(r, "Error: Can't write file net" + dir_separator() + "1.msg\n", {},
                              tmp / "big.txt", std::string(200 * 1024, 'b'));
 
@@ -198,13 +184,13 @@ TEST_F(Fault, FullFileSystem)
             }
             close(fill);
         }
-        r = run({"-D2:250/1", "-F#small.txt"}, {.env = env, .in_child = child_as(who)});
+        r = run({"-D2:250/1", "-F#small.txt"}, {.env = env, .as_nobody = who.drop_root});
         expect_clean_failure(r, "Error: Can't write file net" + dir_separator() + "1.msg\n",
                              {"filler"}, tmp / "small.txt", "small\r\n");
         fs::remove(tmp / "net" / "filler");
 
         // Room again: the same message goes through.
-        r = run({"-D2:250/1", "-Fsmall.txt"}, {.env = env, .in_child = child_as(who)});
+        r = run({"-D2:250/1", "-Fsmall.txt"}, {.env = env, .as_nobody = who.drop_root});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
         fs::remove(tmp / "net" / "1.msg");
@@ -221,7 +207,7 @@ TEST_F(Fault, ReadOnlyFileSystem)
     for (const runner& who : runners()) {
         SCOPED_TRACE(who.name);
         const run_result r =
-            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .in_child = child_as(who)});
+            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
         expect_clean_failure(r, "Error: Can't create file net" + dir_separator() + "1.msg\n", {},
                              tmp / "t.txt", "keep me\r\n");
     }
@@ -241,7 +227,7 @@ TEST_F(Fault, NetmailDirectoryThatCanOnlyBeWrittenAndSearched)
         write_bytes(tmp / "t.txt", "keep me\r\n");
         chmod(tmp.c_str(), 0777); // the user may delete the text
         const run_result r =
-            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .in_child = child_as(who)});
+            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
         chmod(tmp.c_str(), 0755);
         chmod((tmp / "net").c_str(), 0755);
         EXPECT_EQ(r.status, 3);

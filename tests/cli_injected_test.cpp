@@ -185,7 +185,7 @@ TEST_F(Injected, EveryCatchableSignalRemovesWhatWasStaged)
                 start_program({"-D2:250/1", "-F#fifo"},
                               {.cwd = tmp, .env = env, .in_child = child_with(s)}, tmp / "out", {});
             ASSERT_GT(pid, 0);
-            const int fd = open((tmp / "fifo").c_str(), O_WRONLY);
+            const int fd = open_fifo_writer(tmp / "fifo");
             ASSERT_GE(fd, 0);
             ASSERT_EQ(write(fd, "half a text", 11), 11);
             EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));

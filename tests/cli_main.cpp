@@ -12,7 +12,8 @@ main(int argc, char** argv)
     if (program_words().empty() && !GTEST_FLAG_GET(list_tests)) {
         std::fprintf(
             stderr,
-            "usage: %s --program=<command> [--pass-env=A,B] [--strip-cr] [--probe=<command>]\n",
+            "usage: %s --program=<command> [--pass-env=A,B] [--strip-cr] [--probe=<command>] "
+            "[--reference=<command>]\n",
             argv[0]);
         return 2;
     }

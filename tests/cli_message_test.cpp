@@ -159,10 +159,11 @@ TEST_F(Message, HeaderAndControlLines)
          {.dest_node = 5, .dest_net = 40},
          "\x01" "FMPT 3\r\x01TOPT 7\r\x01INTL 3:40/5 2:250/12\r\x01MSGID: 2:250/12.3 " +
              serial_mask + "\r" + pid},
-        {"wildcards are -1: 0xFF 0xFF in the header, -1 in the lines",
-         {"-D2:250/-1.0"}, "2:-1/12",
-         {.dest_node = -1, .orig_net = -1},
-         "\x01INTL 2:250/-1 2:-1/12\r\x01MSGID: 2:-1/12.0 " + serial_mask + "\r" + pid},
+        {"the largest numbers: 0xFF 0x7F in the header",
+         {"-D32767:32767/32767.32767"}, "0:32767/0.32767",
+         {.dest_node = 32767, .orig_node = 0, .orig_net = 32767, .dest_net = 32767},
+         "\x01" "FMPT 32767\r\x01TOPT 32767\r\x01INTL 32767:32767/32767 0:32767/0\r"
+         "\x01MSGID: 0:32767/0.32767 " + serial_mask + "\r" + pid},
         {"FLAGS in the order DIR IMM KFS",
          {"-D2:250/1", "-Beid"}, "2:250/12", {.attrib = 0},
          plain_kludges + "\x01" "FLAGS DIR IMM KFS\r"},
@@ -249,7 +250,7 @@ TEST_F(Message, TextThatCannotBeOpened)
     const open_case cases[] = {
         {"-Fnosuch.txt",  "Error: Can't open file nosuch.txt\n"},
         {"-F#nosuch.txt", "Error: Can't open file nosuch.txt\n"},
-        {"-F#",           "Error: Can't open file \n"          },
+        {"-F#",           "Error: No file name after -F#\n"    },
         {"-Fadir",        "Error: Can't open file adir\n"      },
     };
     for (const open_case& c : cases) {

@@ -156,7 +156,7 @@ TEST_F(ParamFile, UnopenableFilesEndTheRun)
     // clang-format off
     const open_case cases[] = {
         {"@missing.ini",     "Error: Can't open file missing.ini\n"},
-        {"@",                "Error: Can't open file \n"}, // an empty name
+        {"@",                "Error: No file name after @\n"},
         {"@adir",            "Error: Can't open file adir\n"},
         {"@" + tmp.string(), "Error: Can't open file " + tmp.string() + "\n"},
     };
@@ -194,6 +194,8 @@ TEST_F(ParamFile, APathFromACutLineIsRefused)
         {"-S" + std::string(196, 's') + " -Nother",     "-Nother"}, // a later piece
         {"-S" + std::string(196, 's') + "\t/nother;",   "/nother"},
         {"-F" + std::string(200, 'a'),                  "-F" + std::string(196, 'a')},
+        {"-Nother" + std::string(192, ' ') + "x ; x",   "-Nother"}, // blanks inside the value
+        {"-Nother" + std::string(400, ' ') + "x",       "-Nother"},
     };
     // clang-format on
     for (const cut_case& c : cases) {
@@ -226,6 +228,83 @@ TEST_F(ParamFile, PathsThatFillAWholePieceAreKept)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
         EXPECT_NE(read_bytes(tmp / "1.msg").find("text"), std::string::npos);
+    }
+}
+
+TEST_F(ParamFile, AFileThatCannotBeReadEndsTheRun)
+{
+    // The kernel opens this file but fails every read of its first page: the
+    // -N in it was never applied, so no message may go to the current directory.
+    fs::create_directory(tmp / "net");
+    const run_result r = run({"-O2:250/12", "-D2:250/1", "-Nnet", "@/proc/self/mem", "-B?"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Error: Can't read file /proc/self/mem\n");
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(list_dir(tmp), std::vector<std::string>{"net"});
+    EXPECT_TRUE(list_dir(tmp / "net").empty());
+}
+
+TEST_F(ParamFile, APathCutAtANulByteIsRefused)
+{
+    // The names before the NUL exist: the run must neither read, nor write
+    // to, nor delete them.
+    write_bytes(tmp / "rep", "text\n");
+    fs::create_directory(tmp / "nm");
+    using namespace std::string_literals;
+    struct nul_case {
+        std::string line;
+        std::string shown;
+    };
+    // clang-format off
+    const nul_case cases[] = {
+        {"-F#rep\0.keep"s,                             "-F#rep"},
+        {"-Frep\0"s,                                   "-Frep"},
+        {"/n nm\0/../../elsewhere"s,                   "/n nm"},
+        {"-Nnm\0  ; the NUL is in the value"s,         "-Nnm"},
+        {"-Nnm" + std::string(195, ' ') + "\0/../x"s,  "-Nnm"}, // in the next piece
+    };
+    // clang-format on
+    for (const nul_case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string p = ini("p.ini", "-O2:250/12\n-D1\n" + c.line + "\n-B?\n");
+        const run_result r = run({p});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "Error: NUL byte in line in file p.ini: " + c.shown + "\n");
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"nm", "p.ini", "rep"}));
+        EXPECT_TRUE(list_dir(tmp / "nm").empty());
+        EXPECT_EQ(read_bytes(tmp / "rep"), "text\n");
+    }
+}
+
+TEST_F(ParamFile, WhatFollowsAWholeValueDoesNotRefuseIt)
+{
+    // A long comment, or blanks up to the cut, leave the path whole; a NUL
+    // in a comment or in a value that names no path changes nothing.
+    using namespace std::string_literals;
+    write_bytes(tmp / "t.txt", "text");
+    fs::create_directory(tmp / "net");
+    const std::string comment = "; " + std::string(200, 'c');
+    // clang-format off
+    const std::string lines[] = {
+        "-Nnet   " + comment,
+        "-Nnet" + std::string(300, ' '),
+        "-Nnet" + std::string(195, ' ') + comment,
+        "-Nnet" + std::string(195, ' ') + "\t" + std::string(200, ' ') + "\r\n",
+        "-Nnet ;\0"s + comment,
+        "-Ft.txt " + comment + "\n-Nnet",
+        "-Nnet\n-Ssubj\0ect"s,
+    };
+    // clang-format on
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.substr(0, 12) + "... (" + std::to_string(line.size()) + ")");
+        fs::remove(tmp / "net" / "1.msg");
+        const std::string p = ini("p.ini", "-O2:250/12\n-D1\n" + line + "\n");
+        const run_result r = run({p});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
+        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
     }
 }
 

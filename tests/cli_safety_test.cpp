@@ -242,7 +242,7 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         const pid_t pid = spawn({"-D2:250/1", "-Ffifo"}, tmp, tmp / "out");
-        const int fd = open((tmp / "fifo").c_str(), O_WRONLY);
+        const int fd = open_fifo_writer(tmp / "fifo");
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, "half a text", 11), 11);
         // The run now waits for the rest of the text with its message staged.
@@ -252,22 +252,6 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
         close(fd);
         EXPECT_TRUE(list_dir(tmp / "net").empty());
     }
-}
-
-// Opens the FIFO path for writing once a reader has it open, waiting at
-// most five seconds; -1 when no reader comes.
-int
-open_fifo_writer(const fs::path& path)
-{
-    for (int tries = 0; tries < 5000; ++tries) {
-        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            fcntl(fd, F_SETFL, 0);
-            return fd;
-        }
-        usleep(1000);
-    }
-    return -1;
 }
 
 TEST_F(Safety, OnlyTheHashTextThatWasReadIsDeleted)

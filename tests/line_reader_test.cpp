@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,10 +42,10 @@ pieces_of(const std::string& bytes, std::int16_t n = 199)
     std::vector<piece> got;
     file_ptr f = stream_of(bytes);
     std::vector<char> dst(static_cast<std::size_t>(n) + 2, '@');
-    bool goes_on = false;
-    while (read_line_piece(dst.data(), n, f.get(), goes_on) != nullptr) {
+    piece_info info;
+    while (read_line_piece(dst.data(), n, f.get(), info) == piece_status::read) {
         EXPECT_EQ(dst[static_cast<std::size_t>(n) + 1], '@') << "wrote past dst[n]";
-        got.push_back({dst.data(), goes_on});
+        got.push_back({dst.data(), info.line_goes_on});
     }
     std::vector<std::string> plain;
     file_ptr g = stream_of(bytes);
@@ -151,6 +152,56 @@ TEST(LineReader, FailuresEndTheFile)
     std::fflush(w.get());
     EXPECT_EQ(_fgets(dst, 199, w.get()), nullptr);
     std::remove(path);
+}
+
+TEST(LineReader, SaysWhyItEnded)
+{
+    char dst[200];
+    piece_info info;
+    EXPECT_EQ(read_line_piece(dst, 199, nullptr, info), piece_status::end);
+    file_ptr f = stream_of("-Sfirst\n");
+    x_malloc_fail_nth(1);
+    EXPECT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::no_memory);
+    x_malloc_fail_nth(0);
+    EXPECT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::read);
+    EXPECT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::end);
+
+    file_ptr w(std::tmpfile());
+    ASSERT_NE(w, nullptr);
+    std::fputs("-Sx\n", w.get());
+    std::rewind(w.get());
+    file_ptr r(fdopen(dup(fileno(w.get())), "w")); // open for writing only
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(read_line_piece(dst, 199, r.get(), info), piece_status::read_error);
+}
+
+TEST(LineReader, TellsWhatTheCleaningCut)
+{
+    struct info_case {
+        std::string file;
+        bool line_goes_on, content_goes_on, nul_in_content;
+    };
+    // clang-format off
+    const info_case cases[] = {
+        {"-Fa\n",                          false, false, false},
+        {"-Fa" + std::string(196, 'x'),    true,  true,  false},
+        {"-Fa;" + std::string(196, 'x'),   true,  false, false}, // the comment goes on
+        {"-Fa\r" + std::string(196, 'x'), true,  false, false},
+        {std::string("-Fa\0b\n", 6),      false, false, true },
+        {std::string("-Fa;\0\n", 6),      false, false, false}, // in the comment
+        {std::string("\0-Fa\n", 5),       false, false, true },
+    };
+    // clang-format on
+    for (const info_case& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 6));
+        file_ptr f = stream_of(c.file);
+        char dst[200];
+        piece_info info;
+        ASSERT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::read);
+        EXPECT_EQ(info.line_goes_on, c.line_goes_on);
+        EXPECT_EQ(info.content_goes_on, c.content_goes_on);
+        EXPECT_EQ(info.nul_in_content, c.nul_in_content);
+    }
 }
 
 } // namespace

@@ -96,6 +96,7 @@ TEST_F(FixDate, FormatsLocalTimeUnderTz)
         {"UTC0",                       946684800,  "01 Jan 00  00:00:00"}, // year 2000 is 00
         {"CET-1",                      946683000,  "01 Jan 00  00:30:00"}, // local date counts
         {"UTC0",                       946683000,  "31 Dec 99  23:30:00"},
+        {"UTC0",                       2147483648, "19 Jan 38  03:14:08"}, // past 32-bit time
     };
     for (const date_case& c : cases) {
         SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.when));
@@ -106,6 +107,40 @@ TEST_F(FixDate, FormatsLocalTimeUnderTz)
         EXPECT_EQ(fix_date_at(field, c.when), field);
         EXPECT_EQ(std::string(field, date_text_size), std::string(c.want) + '\0');
         EXPECT_EQ(field[date_text_size], 'x'); // nothing beyond the field
+    }
+}
+
+TEST_F(FixDate, TzOffsetAtTheMomentWithDaylightSavingTime)
+{
+    struct offset_case {
+        const char* tz;
+        std::time_t when;
+        const char* want;
+    };
+    // clang-format off
+    const offset_case cases[] = {
+        {"UTC0",                        1719835200, "0000" }, // 1 Jul 2024 12:00 UTC
+        {"CET-1CEST,M3.5.0,M10.5.0/3",  1719835200, "0200" }, // summer time
+        {"CET-1CEST,M3.5.0,M10.5.0/3",  1705320000, "0100" }, // 15 Jan 2024: winter
+        {"CET-1CEST,M3.5.0,M10.5.0/3",  1711846799, "0100" }, // the last second before the change
+        {"CET-1CEST,M3.5.0,M10.5.0/3",  1711846800, "0200" }, // and the first after it
+        {"NST3:30NDT,M3.2.0,M11.1.0",   1705320000, "-0330"},
+        {"NST3:30NDT,M3.2.0,M11.1.0",   1719835200, "-0230"},
+        {"IST-5:30",                    1735687800, "0530" }, // local time already in 2025
+        {"NST3:30",                     1735693200, "-0330"}, // local time still in 2024
+        {"XST-14",                      1719835200, "1400" },
+        {"YST12",                       1719835200, "-1200"},
+    };
+    // clang-format on
+    for (const offset_case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.when));
+        setenv("TZ", c.tz, 1);
+        tzset();
+        char text[tz_offset_size + 1];
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(tz_offset_at(text, c.when), text);
+        EXPECT_STREQ(text, c.want);
+        EXPECT_EQ(text[tz_offset_size], 'x');
     }
 }
 

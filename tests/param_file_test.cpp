@@ -32,12 +32,14 @@ class GetParamFromFile : public ::testing::Test {
     std::string path;
 };
 
-TEST_F(GetParamFromFile, AFailedAllocationEndsTheFileQuietly)
+TEST_F(GetParamFromFile, AFailedAllocationIsAnErrorOfItsOwn)
 {
+    // The lines after it are never read: the run must not go on without them.
     x_malloc_fail_nth(2); // the work copy for the second line
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(get_param_from_file(path.c_str()), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(get_param_from_file(path.c_str()), -2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error: Not enough memory to read file " + path + "\n");
     EXPECT_STREQ(sbj, "First");
     EXPECT_STREQ(dest_user, "Sysop"); // not read
 }

@@ -24,7 +24,8 @@ called='ltrim(char*)
 x_malloc(
 x_free(void*)
 xdecrypt_addr(
-decrypt_addr('
+decrypt_addr(
+check_exact_addr(char const*)'
 offered='strncpy0(
 xstrncpy(
 strfil(

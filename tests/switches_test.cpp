@@ -25,7 +25,7 @@ class ParseParam : public ::testing::Test {
 
 TEST_F(ParseParam, IgnoresTextsThatAreNoSwitch)
 {
-    EXPECT_EQ(apply({"-", "/", "--S", "-/S", "xS", "-Zzz", "", "@file"}), "");
+    EXPECT_EQ(apply({"-", "/", "--S", "-/S", "xS", "-Qzz", "", "@file"}), "");
     EXPECT_EQ(parse_param(nullptr), 0);
     EXPECT_STREQ(sbj, "");
     EXPECT_EQ(attrib, attrib_unset);

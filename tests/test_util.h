@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -33,7 +34,17 @@ struct run_options {
 
     // Words to run in place of the program under test (a helper), when not empty.
     std::vector<std::string> command{};
+
+    // Standard input: these bytes through a pipe (run_program only); /dev/null when unset.
+    std::optional<std::string> input{};
+
+    // Run as the user nobody (the caller is root), from a copy of the
+    // program that nobody can reach wherever the tree is.
+    bool as_nobody = false;
 };
+
+/// How long a test waits for a program it started before it kills it.
+inline constexpr int wait_limit_seconds = 300;
 
 /// The command that runs the program under test, as words (a path, or an
 /// emulator followed by the program), set from --program= on the command line.
@@ -51,18 +62,31 @@ std::string dir_separator();
 /// the program), set from --probe= on the command line; empty when not given.
 const std::vector<std::string>& probe_words();
 
+/// Another build of the program, as words, set from --reference= on the
+/// command line: it must write the same bytes as the program under test.
+/// Empty when not given.
+const std::vector<std::string>& reference_words();
+
 /// Starts the program under test with args and does not wait: standard
 /// output goes to out, standard error to err (to out as well when err is empty).
+/// The child starts with every signal at its default and none blocked,
+/// whatever the test program inherited; opts.in_child may change that.
 pid_t start_program(const std::vector<std::string>& args, const run_options& opts,
                     const fs::path& out, const fs::path& err);
 
-/// Waits for a started program; its exit status, or 128 + the signal that killed it.
+/// Waits for a started program; its exit status, or 128 + the signal that
+/// killed it. A program still running after wait_limit_seconds is killed, the
+/// test fails, and the result is -1.
 int wait_program(pid_t pid);
 
 /// Waits, for up to five seconds, until the started program pid has its
 /// message staged in dir: a file shows there, or the program holds a file
 /// open in it that has no name yet. False when that does not happen.
 bool wait_until_staged(pid_t pid, const fs::path& dir);
+
+/// Opens a FIFO for writing once a started program opens it for reading;
+/// -1 (and the test fails) when none does within wait_limit_seconds.
+int open_fifo_writer(const fs::path& fifo);
 
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
@@ -72,7 +96,11 @@ run_result run_program(const std::vector<std::string>& args, const run_options& 
 std::string read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::string& bytes);
 
-/// Names of the entries of dir, sorted.
+/// The file in which the programs keep the last MSGID serial of a netmail
+/// directory. It is the directory's state, not the output of one run.
+inline const std::string serial_file = ".scrivox-msgid";
+
+/// Names of the entries of dir, sorted; the MSGID serial file is left out.
 std::vector<std::string> list_dir(const fs::path& dir);
 
 /// A fresh scratch directory for each test, removed after a passing test and

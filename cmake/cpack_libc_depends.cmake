@@ -1,0 +1,21 @@
+# Read by cpack: the programs' package depends on libc6 at least as new as the
+# newest GLIBC_ symbol version the programs use.
+include(${CPACK_SCRIVOX_PROGRAMS_FILE})
+set(newest "")
+foreach(program ${scrivox_programs})
+  execute_process(COMMAND ${CPACK_SCRIVOX_OBJDUMP} -T ${program}
+                  OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${CPACK_SCRIVOX_OBJDUMP} -T ${program} failed")
+  endif()
+  string(REGEX MATCHALL "GLIBC_[0-9]+(\\.[0-9]+)*" versions "${symbols}")
+  foreach(version ${versions})
+    string(REPLACE "GLIBC_" "" version ${version})
+    if(newest STREQUAL "" OR version VERSION_GREATER newest)
+      set(newest ${version})
+    endif()
+  endforeach()
+endforeach()
+if(NOT newest STREQUAL "")
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libc6 (>= ${newest})")
+endif()

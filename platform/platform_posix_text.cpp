@@ -1,0 +1,34 @@
+// Text on POSIX systems: bytes throughout, with no locale.
+#include "platform_text.h"
+
+#include <cstdlib>
+#include <cstring>
+
+bool
+env_text(const char* name, std::string& value)
+{
+    const char* v = std::getenv(name);
+    if (v == nullptr)
+        return false;
+    value = v;
+    return true;
+}
+
+std::size_t
+text_prefix(const char* text, std::size_t max, std::size_t room)
+{
+    return strnlen(text, max < room ? max : room);
+}
+
+std::string
+param_line_text(const char* line)
+{
+    return line;
+}
+
+std::int16_t
+message_text(char* text, std::size_t, std::size_t max, const char*, std::string&)
+{
+    text[strnlen(text, max)] = '\0';
+    return 0;
+}

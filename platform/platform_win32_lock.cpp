@@ -1,0 +1,92 @@
+// Locked state files on Windows: a byte-range lock of the whole file, which
+// the system drops with the handle, also when the process is ended.
+#include "locked_file.h"
+#include "platform_win32_path.h"
+
+#include <windows.h>
+
+namespace {
+
+HANDLE
+handle_of(std::intptr_t h)
+{
+    return reinterpret_cast<HANDLE>(h);
+}
+
+bool
+lock_all(HANDLE h, DWORD flags)
+{
+    OVERLAPPED at{}; // offset 0
+    return ::LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at) != 0;
+}
+
+} // namespace
+
+std::int16_t
+locked_file::open(const char* path, int wait_ms)
+{
+    close();
+    // Shared for reading and writing: the lock, not the sharing mode, keeps
+    // runs apart, so a run never fails to open the file because another has it.
+    const HANDLE h =
+        ::CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        ::CloseHandle(h);
+        return -1;
+    }
+    // A waiting lock would wait for ever for a holder that hangs: poll.
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
+    while (!lock_all(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
+        const DWORD err = ::GetLastError();
+        if ((err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) ||
+            ::GetTickCount64() >= deadline) {
+            ::CloseHandle(h);
+            return -2;
+        }
+        ::Sleep(1);
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return 0;
+}
+
+std::ptrdiff_t
+locked_file::read(char* buf, std::size_t size)
+{
+    if (handle_ == -1)
+        return -1;
+    OVERLAPPED at{}; // from offset 0
+    DWORD got = 0;
+    const DWORD want = size < MAXDWORD ? static_cast<DWORD>(size) : MAXDWORD;
+    if (!::ReadFile(handle_of(handle_), buf, want, &got, &at))
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+std::int16_t
+locked_file::replace(const char* data, std::size_t size)
+{
+    if (handle_ == -1 || size >= MAXDWORD)
+        return -1;
+    const HANDLE h = handle_of(handle_);
+    OVERLAPPED at{}; // at offset 0
+    DWORD put = 0;
+    if (!::WriteFile(h, data, static_cast<DWORD>(size), &put, &at) || put != size)
+        return -1;
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(h) ? 0 : -1;
+}
+
+void
+locked_file::close()
+{
+    if (handle_ != -1)
+        ::CloseHandle(handle_of(handle_)); // the lock goes with it
+    handle_ = -1;
+}

@@ -1,0 +1,126 @@
+// Two builds of the program write the same bytes: the program under test and
+// the reference given with --reference= (the other program of a build, or
+// the native program beside a cross-built one run under an emulator, on a
+// host of the other byte order or word width). Both run the same cases in
+// directories of their own; the messages must match byte for byte but for
+// the date text and the MSGID serial, which come from the clock.
+#include "test_util.h"
+
+#include <algorithm>
+
+namespace {
+
+// The message with its clock fields blanked: the date text of the header and
+// the serial at the end of the MSGID line.
+std::string
+without_clock(std::string msg)
+{
+    if (msg.size() >= 164)
+        msg.replace(144, 20, 20, '#');
+    const std::size_t id = msg.find("\x01MSGID: ");
+    const std::size_t end = id == std::string::npos ? id : msg.find('\r', id);
+    if (end != std::string::npos && end >= id + 8)
+        msg.replace(end - 8, 8, 8, '#');
+    return msg;
+}
+
+// Every byte value in turn, then again in reverse.
+std::string
+all_bytes()
+{
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s += static_cast<char>(i);
+    return s + std::string(s.rbegin(), s.rend());
+}
+
+// 200 KB of lines with mixed ends and bytes above 127.
+std::string
+long_body()
+{
+    std::string s;
+    for (int i = 0; s.size() < 200000; ++i)
+        s += "Zeile " + std::to_string(i) + " \xe4\xf6\xfc\xdf \xff" + (i % 3 == 0 ? "\r\n" : "\n");
+    return s;
+}
+
+class SameBytes : public scratch_test {};
+
+TEST_F(SameBytes, AsTheReferenceBuild)
+{
+    if (reference_words().empty())
+        GTEST_SKIP() << "no reference build given (--reference=<command>)";
+    if (program_is_windows())
+        GTEST_SKIP() << "a Windows program names its files with another separator";
+
+    struct bytes_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string text;                       // t.txt, when not empty
+        std::string params;                     // p.ini, when not empty
+        std::vector<std::string> existing = {}; // messages already in the directory
+    };
+    // clang-format off
+    const bytes_case cases[] = {
+        {"defaults", {"-D2:250/1"}, "", ""},
+        {"high bytes in names and subject",
+         {"-D2:250/1", "-UJ\xf6rg_M\xfcller", "-T\xc5sa", "-S\xe4\xf6\xfc \xff\x80 Gr\xfc\xdf" "e"},
+         "", ""},
+        {"every attribute letter, upper and lower case, and unknown ones",
+         {"-D2:250/1", "-Blkphcfrq", "-BADIE", "-Bxz"}, "", ""},
+        {"zero and the largest address parts",
+         {"-O0:32767/0.32767", "-D32767:0/32767.0"}, "", ""},
+        {"address parts whose two bytes differ", {"-O2:258/4660.3", "-D3:513/772.7"}, "", ""},
+        {"points on both sides", {"-O2:250/12.3", "-D2:250/0.7"}, "", ""},
+        {"text with LF ends", {"-D2:250/1", "-Ft.txt"}, "one\ntwo\n\nthree", ""},
+        {"text with CR LF ends", {"-D2:250/1", "-Ft.txt"}, "one\r\ntwo\r\n\r\nthree\r\n", ""},
+        {"text of every byte value", {"-D2:250/1", "-Ft.txt"}, all_bytes(), ""},
+        {"text of 200 KB", {"-D2:250/1", "-F#t.txt", "-Bpkl"}, long_body(), ""},
+        {"parameter file with CR LF lines and high bytes", {"@p.ini", "-SLast_word"}, "",
+         "; settings\r\n-O2:250/12.5\r\n-D1:2/3.4\r\n-U\xe9l\xe8ve\t; the sender\r\n-Bcf\r\n"},
+        {"numbered after the highest message", {"-D2:250/1"}, "", "",
+         {"7.msg", "32766.msg", "40000.msg"}},
+    };
+    // clang-format on
+    const std::vector<std::string> builds[] = {program_words(), reference_words()};
+    for (const bytes_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names[2];
+        std::string written[2];
+        run_result results[2];
+        for (int b = 0; b < 2; ++b) {
+            const fs::path dir = tmp / (b == 0 ? "program" : "reference");
+            fs::remove_all(dir);
+            fs::create_directories(dir / "net");
+            if (!c.text.empty())
+                write_bytes(dir / "t.txt", c.text);
+            if (!c.params.empty())
+                write_bytes(dir / "p.ini", c.params);
+            for (const std::string& name : c.existing)
+                write_bytes(dir / "net" / name, name);
+            results[b] = run_program(c.args, {
+                                                 .cwd = dir,
+                                                 .env = {"ADDRESS=2:250/12", "MAIL=net", "TZ=UTC0"},
+                                                 .command = builds[b]
+            });
+            names[b] = list_dir(dir / "net");
+            for (const std::string& name : names[b])
+                if (std::find(c.existing.begin(), c.existing.end(), name) == c.existing.end())
+                    written[b] += name + ":" + without_clock(read_bytes(dir / "net" / name));
+        }
+        EXPECT_EQ(results[0].status, 0) << results[0].err;
+        EXPECT_EQ(results[0].status, results[1].status);
+        EXPECT_EQ(results[0].out, results[1].out);
+        EXPECT_EQ(results[0].err, results[1].err);
+        EXPECT_EQ(names[0], names[1]);
+        EXPECT_FALSE(written[0].empty());
+        EXPECT_TRUE(written[0] == written[1]) // not EXPECT_EQ: 200 KB would be printed
+            << "the messages differ; first difference at byte "
+            << std::mismatch(written[0].begin(), written[0].end(), written[1].begin(),
+                             written[1].end())
+                       .first -
+                   written[0].begin();
+    }
+}
+
+} // namespace

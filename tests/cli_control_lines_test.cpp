@@ -1,0 +1,232 @@
+// The control lines that a run adds on request: CHRS (-C) with the level of
+// its character set, and TZUTC (-Z) with the offset of the header's date.
+#include "test_util.h"
+
+#include <chrono>
+#include <ctime>
+#include <regex>
+
+namespace {
+
+const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
+
+// The control lines of a message file, without their ^A and CR, in order.
+std::vector<std::string>
+kludges_of(const std::string& msg)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 190; at < msg.size() && msg[at] == '\x01';) {
+        const std::size_t cr = msg.find('\r', at);
+        if (cr == std::string::npos)
+            break;
+        lines.push_back(msg.substr(at + 1, cr - at - 1));
+        at = cr + 1;
+    }
+    return lines;
+}
+
+class ControlLines : public scratch_test {
+  protected:
+    void SetUp() override
+    {
+        scratch_test::SetUp();
+        fs::create_directory(tmp / "net");
+    }
+
+    // Runs into a fresh net/; gives the one message written, or "".
+    std::string write_msg(const std::vector<std::string>& args, std::vector<std::string> e = env)
+    {
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        last = run(args, {.env = e});
+        EXPECT_EQ(last.status, 0) << last.err;
+        if (list_dir(tmp / "net") != std::vector<std::string>{"1.msg"})
+            return {};
+        return read_bytes(tmp / "net" / "1.msg");
+    }
+
+    run_result last;
+};
+
+TEST_F(ControlLines, CharsetLineCarriesTheLevelOfItsSet)
+{
+    struct chrs_case {
+        std::vector<std::string> args;
+        const char* line; // the last control line; null: no CHRS line
+    };
+    // clang-format off
+    const chrs_case cases[] = {
+        {{"-CUTF-8"},            "CHRS: UTF-8 4"},   // multi-byte: level 4
+        {{"-Cutf-8"},            "CHRS: UTF-8 4"},   // letter case folded to the list's
+        {{"-Ccp437"},            "CHRS: CP437 2"},   // 8-bit sets: level 2
+        {{"-CCp850"},            "CHRS: CP850 2"},
+        {{"-CCP852"},            "CHRS: CP852 2"},
+        {{"-Ccp866"},            "CHRS: CP866 2"},
+        {{"-CCP848"},            "CHRS: CP848 2"},
+        {{"-Ccp1250"},           "CHRS: CP1250 2"},
+        {{"-Ccp1251"},           "CHRS: CP1251 2"},
+        {{"-Ccp1252"},           "CHRS: CP1252 2"},
+        {{"-Ccp10000"},          "CHRS: CP10000 2"},
+        {{"-Clatin-1"},          "CHRS: LATIN-1 2"},
+        {{"-CLatin-2"},          "CHRS: LATIN-2 2"},
+        {{"-Clatin-5"},          "CHRS: LATIN-5 2"},
+        {{"-CLATIN-9"},          "CHRS: LATIN-9 2"},
+        {{"-Cascii"},            "CHRS: ASCII 1"},   // pure ASCII is written as 1, not 0
+        {{"-Cgerman"},           "CHRS: GERMAN 1"},  // 7-bit national sets: level 1
+        {{"-Cnorweig"},          "CHRS: NORWEIG 1"},
+        {{"-Ciso-10"},           "CHRS: ISO-10 1"},
+        {{"-Cuk"},               "CHRS: UK 1"},
+        {{"-Ccp437", "/cUTF-8"}, "CHRS: UTF-8 4"},   // the last one counts
+        {{"-CUTF-8", "-C"},      nullptr},           // an empty -C drops it again
+    };
+    // clang-format on
+    for (const chrs_case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        std::vector<std::string> args = {"-D2:250/1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::vector<std::string> k = kludges_of(write_msg(args));
+        ASSERT_GE(k.size(), 3u);
+        EXPECT_EQ(k[0], "INTL 2:250/1 2:250/12");
+        EXPECT_EQ(k[2], "PID: Scrivox 1.3");
+        if (c.line == nullptr)
+            EXPECT_EQ(k.size(), 3u);
+        else
+            EXPECT_EQ(k.back(), c.line);
+    }
+}
+
+TEST_F(ControlLines, TextBytesAreNeverConverted)
+{
+    // UTF-8, Latin-1 and CP866 bytes alike, whatever -C says; the line ends
+    // are mended as in every text.
+    const std::string text = "Gr\xc3\xbc\xc3\x9f"
+                             "e \xfc \xa0\xa1\n\x01\xff\r\n";
+    write_bytes(tmp / "t.txt", text);
+    const std::string msg = write_msg({"-D2:250/1", "-Ccp866", "-Ft.txt", "-Bdl"});
+    const std::string want = "\x01"
+                             "FLAGS DIR\r\x01"
+                             "CHRS: CP866 2\r"
+                             "Gr\xc3\xbc\xc3\x9f"
+                             "e \xfc \xa0\xa1\r\x01\xff\r\n" +
+                             tear;
+    EXPECT_TRUE(msg.ends_with(want)) << msg.substr(190);
+}
+
+TEST_F(ControlLines, UnknownAndObsoleteCharsetsAreRefused)
+{
+    write_bytes(tmp / "p.ini", "-D2:250/1\n-Cwindows-1251   ; not a FidoNet name\n");
+    struct refused_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    // clang-format off
+    const refused_case cases[] = {
+        {{"-CKOI8-R"},  "Error: Unknown character set KOI8-R\n"},
+        {{"-CUTF8"},    "Error: Unknown character set UTF8\n"},
+        {{"-C UTF-8"},  "Error: Unknown character set  UTF-8\n"}, // the blank is part of it
+        {{"@p.ini"},    "Error: Unknown character set windows-1251\n"},
+        {{"-Cibmpc"},   "Error: The character set IBMPC is obsolete, use CP437, CP850 or the "
+                        "CPxxx name of the code page\n"},
+        {{"-C+7_fido"}, "Error: The character set +7_FIDO is obsolete, use CP866\n"},
+        {{"-CMac"},     "Error: The character set MAC is obsolete, use CP10000\n"},
+        {{"-Z+0100"},   "Error: -Z takes no value: -Z+0100\n"},
+    };
+    // clang-format on
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = {"-D2:250/1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const run_result r = run(args, {.env = env});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+    }
+}
+
+// The moment that the date text of a header stands for, read as UTC.
+std::time_t
+header_moment(const std::string& msg)
+{
+    static const std::regex date_re(
+        "(\\d\\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (\\d\\d)  "
+        "(\\d\\d):(\\d\\d):(\\d\\d)");
+    std::smatch m;
+    const std::string date = msg.size() >= 163 ? msg.substr(144, 19) : "";
+    if (!std::regex_match(date, m, date_re)) {
+        ADD_FAILURE() << "date text '" << date << "'";
+        return 0;
+    }
+    static const std::string mons = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    std::tm t{};
+    t.tm_mday = std::stoi(m[1]);
+    t.tm_mon = static_cast<int>(mons.find(m[2].str()) / 3);
+    t.tm_year = 100 + std::stoi(m[3]);
+    t.tm_hour = std::stoi(m[4]);
+    t.tm_min = std::stoi(m[5]);
+    t.tm_sec = std::stoi(m[6]);
+    return timegm(&t);
+}
+
+// A zone whose summer time lies about half a year from today, so that it is
+// not in force whatever the date of the run.
+std::string
+zone_out_of_summer_time()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    const int start = (t.tm_yday + 180) % 360 + 1; // a Julian day, 1 to 360
+    return "CET-1CEST,J" + std::to_string(start) + ",J" + std::to_string(start + 2);
+}
+
+TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
+{
+    struct tz_case {
+        std::string tz;
+        const char* offset;
+        bool posix_only; // rules of summer time that the Windows C runtime does not read
+    };
+    const tz_case cases[] = {
+        {"UTC0",                    "0000",  false},
+        {"IST-5:30",                "0530",  false},
+        {"NST3:30",                 "-0330", false},
+        {"EST5",                    "-0500", false},
+        {"JST-9",                   "0900",  false},
+        {"AAA3BBB,0/0,J365/25",     "-0200", true }, // summer time all year: on
+        {zone_out_of_summer_time(), "0100",  true }, // summer time elsewhen: off
+    };
+    for (const tz_case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        if (c.posix_only && program_is_windows())
+            continue;
+        std::vector<std::string> e = env;
+        e.push_back("TZ=" + c.tz);
+        const std::time_t before = std::time(nullptr); // coarse: never ahead of the run's clock
+        const std::string msg = write_msg({"-D2:250/1", "-Z", "-Cutf-8", "-Bld"}, e);
+        const std::time_t after =
+            std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        const std::vector<std::string> k = kludges_of(msg);
+        ASSERT_EQ(k.size(), 6u);
+        EXPECT_EQ(k[3], "FLAGS DIR");
+        EXPECT_EQ(k[4], "CHRS: UTF-8 4");
+        EXPECT_EQ(k[5], std::string("TZUTC: ") + c.offset); // after the other lines
+
+        // The header's local date less the offset is the moment of the run.
+        const bool west = c.offset[0] == '-';
+        const std::string hhmm = c.offset + (west ? 1 : 0);
+        const int minutes =
+            (west ? -1 : 1) * (std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(2, 2)));
+        const std::time_t utc = header_moment(msg) - minutes * 60;
+        EXPECT_GE(utc, before);
+        EXPECT_LE(utc, after);
+    }
+}
+
+TEST_F(ControlLines, WithoutTheSwitchesNoLineIsAdded)
+{
+    const std::vector<std::string> k = kludges_of(write_msg({"-D2:250/1"}));
+    EXPECT_EQ(k.size(), 3u);
+}
+
+} // namespace

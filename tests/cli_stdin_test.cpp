@@ -1,0 +1,143 @@
+// The text from standard input (-F-): from a pipe, from an empty input and
+// from a large one, in a parameter file, and what is refused.
+#include "test_util.h"
+
+#include <fcntl.h>
+#include <regex>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
+
+// The body of the one message in dir: what follows the header, with the
+// MSGID serial masked.
+std::string
+body_of(const fs::path& file)
+{
+    const std::string msg = read_bytes(file);
+    if (msg.size() < 190) {
+        ADD_FAILURE() << file << " has " << msg.size() << " bytes";
+        return {};
+    }
+    static const std::regex serial("(\x01MSGID: [^ ]+ )[0-9a-f]{8}\r");
+    return std::regex_replace(msg.substr(190), serial, "$1SSSSSSSS\r",
+                              std::regex_constants::format_first_only);
+}
+
+const std::string kludges =
+    "\x01INTL 2:250/1 2:250/12\r\x01MSGID: 2:250/12.0 SSSSSSSS\r\x01PID: Scrivox 1.3\r";
+
+class Stdin : public scratch_test {
+  protected:
+    void SetUp() override
+    {
+        scratch_test::SetUp();
+        fs::create_directory(tmp / "net");
+    }
+};
+
+TEST_F(Stdin, TextFromAPipe)
+{
+    struct pipe_case {
+        const char* what;
+        std::string input, want;
+    };
+    // clang-format off
+    const pipe_case cases[] = {
+        {"LF line ends become CRs", "Filesystem  Size\n/dev/sda1   20G\n",
+         "Filesystem  Size\r/dev/sda1   20G\r"},
+        {"CR LF stays CR LF, Ctrl+Z is a byte like any other (binary on Windows)",
+         "a\r\nb\x1a" "c\r\n", "a\r\nb\x1a" "c\r\n"},
+        {"512 bytes, a CR LF across the block boundary",
+         std::string(511, 'x') + "\r\ny", std::string(511, 'x') + "\r\ny"},
+        {"NUL bytes", std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    // clang-format on
+    for (const pipe_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        const run_result r = run({"-D2:250/1", "-F-"}, {.env = env, .input = c.input});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, accepted);
+        ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + c.want + tear);
+    }
+}
+
+TEST_F(Stdin, EmptyInputGivesTheTearLineOnly)
+{
+    // run() without input gives the program /dev/null.
+    const run_result r = run({"-D2:250/1", "-F-"}, {.env = env});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + tear);
+}
+
+TEST_F(Stdin, LargeTextIsCopiedWhole)
+{
+    std::string text, want;
+    const std::string line = std::string(67, 'l');
+    while (text.size() < 16 * 1024 * 1024) {
+        text += line + '\n';
+        want += line + '\r';
+    }
+    const run_result r = run({"-D2:250/1", "-F-"}, {.env = env, .input = text});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string body = body_of(tmp / "net" / "1.msg");
+    EXPECT_EQ(body.size(), kludges.size() + want.size() + tear.size());
+    EXPECT_TRUE(body == kludges + want + tear);
+}
+
+TEST_F(Stdin, ParameterFileLineAndAFileNamedMinus)
+{
+    write_bytes(tmp / "p.ini", "-D2:250/1\r\n-F-   ; the report\r\n");
+    run_result r = run({"@p.ini"}, {.env = env, .input = "from a pipe\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "from a pipe\r" + tear);
+
+    // A file that is really named "-" is reached by its path.
+    write_bytes(tmp / "-", "from the file\r\n");
+    r = run({"-D2:250/1", "-F." + dir_separator() + "-"}, {.env = env, .input = "not this\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(body_of(tmp / "net" / "2.msg"), kludges + "from the file\r\n" + tear);
+}
+
+TEST_F(Stdin, RefusedAndFailingInput)
+{
+    write_bytes(tmp / "p.ini", "-F#-\n");
+    struct refused_case {
+        std::vector<std::string> args;
+        std::function<void()> in_child;
+        std::string err;
+    };
+    const refused_case cases[] = {
+        {{"-D2:250/1", "-F#-"},   {},               "Error: Standard input can't be deleted: -F#-\n"},
+        {{"-D2:250/1", "@p.ini"}, {},               "Error: Standard input can't be deleted: -F#-\n"},
+ // Standard input closed: nothing can be read from it.
+        {{"-D2:250/1", "-F-"},    [] { close(0); }, "Error: Can't read standard input\n"            },
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const run_result r = run(c.args, {.env = env, .in_child = c.in_child});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+    }
+}
+
+TEST_F(Stdin, DirectoryAsInputIsAReadError)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "a directory cannot be a Windows program's standard input";
+    const run_result r = run({"-D2:250/1", "-F-"}, {.env = env, .in_child = [] {
+                                                        const int d = open("/", O_RDONLY);
+                                                        dup2(d, 0);
+                                                    }});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, accepted + "Error: Can't read standard input\n");
+    EXPECT_TRUE(list_dir(tmp / "net").empty());
+}
+
+} // namespace
