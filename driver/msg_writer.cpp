@@ -282,7 +282,8 @@ do_msg()
     // One reading of the clock for the date text and the offset from UTC.
     const std::time_t when = std::time(nullptr);
     fix_date_at(M_HEADER.date_time, when);
-    switch (write_message(msg, M_HEADER, text, when, next_msgid_serial(out_dir))) {
+    const msgid_serial serial = next_msgid_serial(out_dir);
+    switch (write_message(msg, M_HEADER, text, when, serial.serial)) {
     case failure::none:
         break;
     case failure::read:
@@ -318,6 +319,8 @@ do_msg()
             return numbers_used_up();
         path = msg_path(num);
     }
+
+    warn_of_serial(serial);
 
     // From here on the message is out of our hands: a tosser may already
     // have taken it, and another run its number. Nothing removes it; when its

@@ -51,22 +51,23 @@ parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
 
 } // namespace
 
-std::uint32_t
+msgid_serial
 next_msgid_serial(const std::string& dir)
 {
-    const std::string path = dir + serial_file_name;
+    msgid_serial s;
+    s.path = dir + serial_file_name;
     locked_file f;
-    switch (f.open(path.c_str(), lock_wait_ms)) {
+    switch (f.open(s.path.c_str(), lock_wait_ms)) {
     case 0:
         break;
     case -2:
-        print_error("Warning: %s stays locked, the MSGID serial comes from the clock\n",
-                    path.c_str());
-        return clock_serial();
+        s.serial = clock_serial();
+        s.problem = msgid_serial::trouble::locked;
+        return s;
     default:
-        print_error("Warning: Can't open %s, the MSGID serial comes from the clock\n",
-                    path.c_str());
-        return clock_serial();
+        s.serial = clock_serial();
+        s.problem = msgid_serial::trouble::cannot_open;
+        return s;
     }
 
     // The clock is read under the lock: no serial given after it is smaller.
@@ -74,19 +75,40 @@ next_msgid_serial(const std::string& dir)
     char text[32];
     const std::ptrdiff_t n = f.read(text, sizeof text);
     std::uint32_t last = 0;
-    std::uint32_t serial = now;
+    s.serial = now;
     if (n > 0 && parse_serial(text, static_cast<std::size_t>(n), last)) {
         // At the end of the 32-bit range the clock starts it again.
         if (last >= now && last != UINT32_MAX)
-            serial = last + 1;
+            s.serial = last + 1;
     } else if (n != 0) { // an empty file is a new one
-        print_error("Warning: %s holds no MSGID serial, it comes from the clock\n", path.c_str());
+        s.problem = msgid_serial::trouble::no_serial;
     }
 
     char line[serial_digits + 2];
-    std::snprintf(line, sizeof line, "%08lx\n", static_cast<unsigned long>(serial));
+    std::snprintf(line, sizeof line, "%08lx\n", static_cast<unsigned long>(s.serial));
     if (f.replace(line, serial_digits + 1) != 0)
-        print_error("Warning: Can't write %s, the next run may repeat this MSGID serial\n",
-                    path.c_str());
-    return serial;
+        s.problem = msgid_serial::trouble::cannot_write;
+    return s;
+}
+
+void
+warn_of_serial(const msgid_serial& s)
+{
+    const char* path = s.path.c_str();
+    switch (s.problem) {
+    case msgid_serial::trouble::none:
+        break;
+    case msgid_serial::trouble::cannot_open:
+        print_error("Warning: Can't open %s, the MSGID serial comes from the clock\n", path);
+        break;
+    case msgid_serial::trouble::locked:
+        print_error("Warning: %s stays locked, the MSGID serial comes from the clock\n", path);
+        break;
+    case msgid_serial::trouble::no_serial:
+        print_error("Warning: %s holds no MSGID serial, it comes from the clock\n", path);
+        break;
+    case msgid_serial::trouble::cannot_write:
+        print_error("Warning: Can't write %s, the next run may repeat this MSGID serial\n", path);
+        break;
+    }
 }

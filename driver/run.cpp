@@ -88,9 +88,9 @@ encode_for_message(char (&text)[N], std::size_t max, const char* what)
 int
 scrivox_main(int num, char** args)
 {
+    claim_standard_streams();
     // Signals that end the run clean up after it, and a closed output fails
     // as a write from the first line on.
-    keep_standard_descriptors();
     guard_signals();
     std::clearerr(stdout);
     const request asked = find_request(num, args);

@@ -14,15 +14,15 @@
 /// be read as a stream gives null, as does a missing file.
 std::FILE* open_shared_read(const char* path);
 
-/// Gives each of the standard descriptors (input, output, error) that the run
-/// was started without the null device, so that no file the run opens takes
-/// its number: a message must never receive what is printed or read as the
-/// console. Call before anything is opened.
-void keep_standard_descriptors();
+/// Makes sure that the three standard streams are open, so that no file the
+/// program opens takes the place of one: a closed one is opened on the null
+/// device (a closed standard output would otherwise put the banner into a
+/// message). Call first thing; prints nothing.
+void claim_standard_streams();
 
 /// Standard input, read in binary where the platform has a text mode, so that
-/// CR LF stays CR LF. Null when the run was started without it; the caller
-/// does not close it.
+/// CR LF stays CR LF; null when the program was started with it closed. The
+/// caller does not close it.
 std::FILE* open_stdin_read();
 
 /// Whether path names an existing entry that is no directory (a file, a

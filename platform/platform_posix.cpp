@@ -100,29 +100,31 @@ read_file::~read_file()
 
 namespace {
 
-bool started_without_stdin = false;
+bool g_stdin_closed = false; // the program was started without standard input
 
 } // namespace
 
 void
-keep_standard_descriptors()
+claim_standard_streams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
-        if (fd == 0)
-            started_without_stdin = true;
-        // The lowest free number is fd itself.
+        // The lowest free descriptor is fd itself.
         const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd)
+        if (fd == 0)
+            g_stdin_closed = true;
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
             ::close(null);
+        }
     }
 }
 
 std::FILE*
 open_stdin_read()
 {
-    return started_without_stdin ? nullptr : stdin; // no text mode to leave
+    return g_stdin_closed ? nullptr : stdin; // no text mode to leave
 }
 
 bool

@@ -57,7 +57,8 @@ dir_of(const char* path)
 // it is the directory's state, and everyone who may write messages there must
 // be able to update it, whatever the umask of the run that happened to create
 // it. That gives nobody more than the directory gives: the right to delete and
-// create files in it.
+// create files in it. In a sticky directory others may not replace our files,
+// so they may not write this one either.
 int
 open_or_create(const char* path)
 {
@@ -70,8 +71,9 @@ open_or_create(const char* path)
         fd = ::open(path, flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             struct stat dir {};
-            const mode_t mode =
-                ::stat(dir_of(path).c_str(), &dir) == 0 ? (dir.st_mode & 0666) | 0600 : 0600;
+            mode_t mode = 0600;
+            if (::stat(dir_of(path).c_str(), &dir) == 0)
+                mode |= dir.st_mode & ((dir.st_mode & S_ISVTX) != 0 ? 0644 : 0666);
             ::fchmod(fd, mode);
             return fd;
         }

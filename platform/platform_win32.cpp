@@ -30,10 +30,10 @@ open_shared_read(const char* path)
 }
 
 void
-keep_standard_descriptors()
+claim_standard_streams()
 {
-    // The C runtime gives a program started without a console stream no
-    // descriptor 0, 1 or 2 to reuse for a file.
+    // The C runtime gives a program without a standard handle a stream that
+    // fails every read and write; no file the program opens takes its place.
 }
 
 std::FILE*

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +225,34 @@ TEST_F(Msgid, LinkInThePlaceOfTheKeptFileIsNotFollowed)
                          ", the MSGID serial comes from the clock\n");
     EXPECT_EQ(read_bytes(tmp / "elsewhere"), "not yours\n");
     EXPECT_EQ(list_dir(net()), std::vector<std::string>{"1.msg"});
+}
+
+TEST_F(Msgid, KeptFileMayBeWrittenByAllWhoMayWriteTheDirectory)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "POSIX permissions";
+    struct mode_case {
+        mode_t dir, file;
+    };
+    const mode_case cases[] = {
+        {0777,  0666}, // every user writes messages here: all share the serials
+        {02775, 0664}, // a group of sysops
+        {0755,  0644},
+        {01777, 0644}, // sticky: others may not replace our files, nor write this one
+        {0700,  0600},
+    };
+    for (const mode_case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        fs::remove_all(net());
+        fs::create_directory(net());
+        ASSERT_EQ(chmod(net().c_str(), c.dir), 0);
+        // The umask of the run that happens to create the file does not count.
+        const run_result r = run({"-D2:250/1"}, {.env = env, .in_child = [] { umask(077); }});
+        EXPECT_EQ(r.status, 0) << r.err;
+        struct stat st {};
+        ASSERT_EQ(stat((net() / serial_file).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.file);
+    }
 }
 
 // A process that takes the lock of the kept file and keeps it until killed.

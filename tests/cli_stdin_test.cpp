@@ -127,6 +127,24 @@ TEST_F(Stdin, RefusedAndFailingInput)
     }
 }
 
+TEST_F(Stdin, ClosedStandardStreamsNeverLeadIntoAFile)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "wine itself does not start without its standard descriptors";
+    // With the three closed, the files of the run would get their numbers:
+    // the banner would go into the message, the text would come from it.
+    write_bytes(tmp / "t.txt", "text\n");
+    const run_result r = run({"-D2:250/1", "-Ft.txt", "-Bx"}, {.env = env, .in_child = [] {
+                                                                   close(0);
+                                                                   close(1);
+                                                                   close(2);
+                                                               }});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "text\r" + tear);
+    EXPECT_EQ(read_bytes(tmp / "net" / serial_file).size(), 9u);
+}
+
 TEST_F(Stdin, DirectoryAsInputIsAReadError)
 {
     if (program_is_windows())

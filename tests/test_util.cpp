@@ -312,19 +312,33 @@ open_fifo_writer(const fs::path& fifo)
 
 namespace {
 
-// Writes bytes to fd whole; a reader that ends early is no failure here.
+// Writes bytes to fd whole; a reader that ends early is no failure here, one
+// that stops reading for wait_limit_seconds is.
 void
 feed(int fd, const std::string& bytes)
 {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(wait_limit_seconds);
     struct sigaction ign {
     }, old{};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     sigaction(SIGPIPE, &ign, &old);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
     for (std::size_t at = 0; at < bytes.size();) {
         const ssize_t w = write(fd, bytes.data() + at, bytes.size() - at);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w < 0 && errno == EAGAIN) {
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+            if (left.count() <= 0) {
+                ADD_FAILURE() << "the program read no input for " << wait_limit_seconds << " s";
+                break;
+            }
+            pollfd p = {.fd = fd, .events = POLLOUT, .revents = 0};
+            poll(&p, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), 1000)));
+            continue;
+        }
         if (w <= 0)
             break;
         at += static_cast<std::size_t>(w);
