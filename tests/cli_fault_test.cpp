@@ -156,15 +156,10 @@ TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
     ASSERT_EQ(write(fd, "second half\r\n", 13), 13);
     close(fd);
     EXPECT_EQ(wait_program(pid), 2);
-    // A slow run (under an emulator) may come to its MSGID serial file only
-    // after the directory is gone, and then says so first.
-    const std::string sep = dir_separator();
-    const std::string out = read_bytes(tmp / "log" / "out");
-    const std::string no_serial =
-        "Warning: Can't open net" + sep + ".scrivox-msgid, the MSGID serial comes from the clock\n";
-    const std::string failed = "Error: Can't create file net" + sep + "1.msg\n";
-    EXPECT_TRUE(out == banner + accepted + failed || out == banner + accepted + no_serial + failed)
-        << out;
+    // A run that fails reports its failure alone, also when its MSGID serial
+    // file went with the directory (a slow run under an emulator).
+    EXPECT_EQ(read_bytes(tmp / "log" / "out"),
+              banner + accepted + "Error: Can't create file net" + dir_separator() + "1.msg\n");
     EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"fifo", "log"})); // the '#' text stays
 }
 
