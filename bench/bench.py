@@ -272,10 +272,11 @@ class Bench:
         if ("empty directory", "scrivox, fully static") in res:
             for case in ("empty directory", "32,767 messages"):
                 shipped, static = res[(case, "scrivox")], res[(case, "scrivox, fully static")]
+                floor_ms = res[(case, "job floor")]["ms"]
                 lines.append("info    %s: scrivox as shipped (C library shared) %.2f× the job "
-                             "floor, fully static %.2f×: %.3f ms more per run" % (
+                             "floor, fully static %.2f×: sharing costs about %.2f ms per run" % (
                                  case, shipped["ratio"], static["ratio"],
-                                 shipped["ms"] - static["ms"]))
+                                 (shipped["ratio"] - static["ratio"]) * floor_ms))
         floor_ms = res[("empty directory", "job floor")]["ms"]
         sync_ms = floor_ms - res[("empty directory", "job floor, unsynced")]["ms"]
         lines.append("info    empty directory: %.0f%% of the job floor is in its two syncs"

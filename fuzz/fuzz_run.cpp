@@ -182,7 +182,10 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     const int status = scrivox_main(static_cast<int>(args.size()), args.data());
     std::fflush(stdout);
 
-    fuzz_check(status == 0 || status == 1 || status == 2, "exit status 0, 1 or 2");
+    fuzz_check(status >= 0 && status <= 3, "exit status 0, 1, 2 or 3");
+    // 3: written, but the directory could not be synced or the report line
+    // not written; the '#' text may then stay.
+    const bool written = status == 0 || status == 3;
     const std::set<std::string> net_after = names_in("net");
     fuzz_check(
         std::includes(net_after.begin(), net_after.end(), net_before.begin(), net_before.end()),
@@ -194,13 +197,13 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     if (asks_for_help_or_version(args)) {
         fuzz_check(status == 0 && added.empty() && net_after == net_before,
                    "help and version end with 0 and write nothing");
-    } else if (status == 0) {
+    } else if (written) {
         fuzz_check(added.size() == 1 && added[0].ends_with(".msg") && added[0][0] != '.',
                    "a run that succeeds adds exactly one message");
         const std::string msg = contents(fs::path("net") / added[0]);
         fuzz_check(msg.size() >= 190, "the message holds its header");
         fuzz_check(is_from_file == 0 || msg.ends_with(tear), "a -F message ends in the tear line");
-        if (killrep)
+        if (killrep && status == 0)
             fuzz_check(!fs::exists(filename.substr(1)), "the '#' text file is deleted");
     } else {
         fuzz_check(added.empty(), "a failed run leaves nothing in the netmail directory");
@@ -208,7 +211,7 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
                    "a failed run deletes no file");
     }
     std::set<std::string> sandbox_after = names_in(".");
-    if (status == 0 && killrep)
+    if (written && killrep)
         sandbox_after.insert(filename.substr(1));
     fuzz_check(sandbox_after == sandbox_before, "nothing is written outside the netmail directory");
     return 0;

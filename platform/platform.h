@@ -52,7 +52,7 @@ using dir_name_fn = void (*)(const char* name, void* ctx);
 /// dir is a prefix as it stands before a file name: empty for the current
 /// directory, else ending in a separator. Where the scan meets the temporary
 /// file of a staged file that a killed run left (a regular file named
-/// ".scrivox-*.tmp", unchanged for more than 36 hours), it removes it.
+/// ".scrivox-*.tmp", not written for more than 36 hours), it removes it.
 /// Prints nothing.
 std::int16_t scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx);
 

@@ -34,18 +34,16 @@ is_regular(DIR* d, const dirent* e)
     return ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-// A temporary file that no run has touched for a day and a half was left by
-// a run that was killed: it goes. Only a regular file of that name pattern,
-// neither written nor renamed or linked in that time; nothing else is ever
-// removed, and a file that cannot be removed (another user's) stays.
+// A temporary file that no run has written for a day and a half was left
+// by a run that was killed: it goes. Only a regular file of that name
+// pattern; nothing else is ever removed, and a file that cannot be removed
+// (another user's in a sticky directory) stays.
 void
 sweep_if_stale(DIR* d, const char* name, std::time_t now)
 {
     struct stat st {};
-    if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-        return;
-    const std::time_t newest = st.st_mtime > st.st_ctime ? st.st_mtime : st.st_ctime;
-    if (now - newest > stale_staged_age_seconds)
+    if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        now - st.st_mtime > stale_staged_age_seconds)
         ::unlinkat(::dirfd(d), name, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "platform_names.h"
 #include "platform_win32_path.h"
 
+#include <algorithm>
 #include <windows.h>
 
 namespace {
@@ -16,6 +17,42 @@ bool
 is_separator(char c)
 {
     return c == '\\' || c == '/';
+}
+
+// File times count in 100 ns since 1601.
+constexpr ULONGLONG ticks_per_second = 10'000'000;
+
+ULONGLONG
+ticks(const LARGE_INTEGER& t)
+{
+    return static_cast<ULONGLONG>(t.QuadPart);
+}
+
+// A temporary file that no run has touched for a day and a half was left by
+// a run that was killed: it goes. Only a plain file of that name pattern,
+// neither written nor renamed or linked in that time (its change time);
+// nothing else is ever removed. A file that a run still has open is not
+// opened for deletion (that run shares no deletion), and one that cannot be
+// removed (another user's) stays. The file that is looked at is the file
+// that goes: the handle that read its times deletes it.
+void
+sweep_if_stale(const std::wstring& path, ULONGLONG now)
+{
+    const HANDLE h = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    FILE_BASIC_INFO info{};
+    if (::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
+        (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+        const ULONGLONG newest = std::max(ticks(info.LastWriteTime), ticks(info.ChangeTime));
+        if (now > newest && now - newest > stale_staged_age_seconds * ticks_per_second) {
+            FILE_DISPOSITION_INFO gone{TRUE};
+            ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+        }
+    }
+    ::CloseHandle(h);
 }
 
 } // namespace
@@ -32,21 +69,29 @@ add_dir_separator(std::string& dir)
 std::int16_t
 scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
 {
-    std::wstring pattern = wide_path(dir);
-    pattern += L'*';
-    pattern += widen(suffix);
+    const std::wstring prefix = wide_path(dir);
+    // Every entry: the names are matched here, by their long names alone
+    // (a pattern would match the 8.3 short names too, where 5.msgx is
+    // 5~1.MSG), and the leftovers of killed runs are seen as well.
     // FindFirstFile rather than _wfindfirst: it tells a search that found
     // nothing from a directory that cannot be searched.
     WIN32_FIND_DATAW found;
-    const HANDLE h = ::FindFirstFileW(pattern.c_str(), &found);
+    const HANDLE h = ::FindFirstFileW((prefix + L'*').c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
         return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : scan_not_opened;
+    FILETIME clock{};
+    ::GetSystemTimeAsFileTime(&clock);
+    const ULONGLONG now =
+        (static_cast<ULONGLONG>(clock.dwHighDateTime) << 32) | clock.dwLowDateTime;
     do {
-        // The pattern matches the 8.3 short names as well, where 5.msgx is
-        // 5~1.MSG: the long name must end in the suffix itself.
         const std::string name = narrow(found.cFileName);
-        if ((found.dwFileAttributes & not_searched) == 0 && ends_with_nocase(name, suffix))
-            each(name.c_str(), ctx);
+        if (ends_with_nocase(name, suffix)) {
+            if ((found.dwFileAttributes & not_searched) == 0)
+                each(name.c_str(), ctx);
+        } else if (is_staged_temp_name(name) &&
+                   (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            sweep_if_stale(prefix + found.cFileName, now);
+        }
     } while (::FindNextFileW(h, &found));
     const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(h);

@@ -1,31 +1,62 @@
 // Staged files on Windows: written under a temporary dot-name with the
-// sharing mode deny-write, flushed, then moved to the final name by a call
-// that fails rather than replace an entry.
+// sharing mode deny-write, flushed, then given the final name by a hard link
+// (which never replaces an entry), or by a move that fails rather than
+// replace one where the file system has no hard links.
 #define _CRT_RAND_S // rand_s: the system's random source
 #include "platform.h"
 #include "platform_names.h"
 #include "platform_staged.h"
 #include "platform_win32_path.h"
 
-#include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
 #include <string>
-#include <sys/stat.h>
 #include <windows.h>
 
 namespace {
 
-extern "C" void
-remove_pending_and_end(int sig)
+// The console control handler runs on a thread of its own. The main thread
+// holds this lock while it creates, writes, flushes, closes, names or removes
+// a staged file; the handler takes it, so it never meets a file in the middle
+// of one of those steps, removes what is staged, and ends the process while
+// it still holds the lock: the main thread can do nothing more, and says
+// nothing more.
+CRITICAL_SECTION g_lock;
+
+// The status of a process that a console control event ended.
+constexpr UINT ended_by_console = 0xC000013A; // STATUS_CONTROL_C_EXIT
+
+BOOL WINAPI
+remove_pending_and_end(DWORD event)
 {
-    remove_pending_files();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        ::EnterCriticalSection(&g_lock);
+        remove_pending_files();
+        ::TerminateProcess(::GetCurrentProcess(), ended_by_console);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// Hard links are not supported on this file system (FAT, some network shares).
+bool
+link_unsupported(DWORD err)
+{
+    return err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SUPPORTED ||
+           err == ERROR_CALL_NOT_IMPLEMENTED || err == ERROR_TOO_MANY_LINKS;
+}
+
+bool
+name_taken(DWORD err)
+{
+    return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
 }
 
 } // namespace
@@ -62,8 +93,12 @@ create_unnamed(const char*)
 long
 write_some(int fd, const void* data, std::size_t n)
 {
-    const auto chunk = static_cast<unsigned>(n < INT_MAX ? n : INT_MAX);
+    // Pieces of at most 1 MiB: the handler of a console event waits for no
+    // more than one of them.
+    const auto chunk = static_cast<unsigned>(n < (1U << 20) ? n : (1U << 20));
+    hold_signals();
     const int w = ::_write(fd, data, chunk);
+    release_signals();
     return w > 0 ? static_cast<long>(w) : -1;
 }
 
@@ -96,11 +131,14 @@ random_bits()
 void
 hold_signals()
 {
+    guard_signals();
+    ::EnterCriticalSection(&g_lock);
 }
 
 void
 release_signals()
 {
+    ::LeaveCriticalSection(&g_lock);
 }
 
 // Windows deletes no file that is open without delete sharing, so the
@@ -115,8 +153,9 @@ remove_pending_file(const char* path, int fd, bool)
 
 } // namespace staged_sys
 
-// Ctrl+C and Ctrl+Break end a console program; a signal that the caller
-// chose to ignore stays ignored.
+// Ctrl+C, Ctrl+Break, closing the console window, logging off and shutting
+// down end a console program: what is staged goes first. A process started
+// with Ctrl+C ignored is not called for it, and stays so.
 void
 guard_signals()
 {
@@ -124,9 +163,8 @@ guard_signals()
     if (done)
         return;
     done = true;
-    for (int sig : {SIGINT, SIGBREAK, SIGTERM})
-        if (std::signal(sig, remove_pending_and_end) == SIG_IGN)
-            std::signal(sig, SIG_IGN);
+    ::InitializeCriticalSection(&g_lock);
+    ::SetConsoleCtrlHandler(remove_pending_and_end, TRUE);
 }
 
 std::int16_t
@@ -134,10 +172,12 @@ staged_file::commit()
 {
     if (fd_ < 0 || committed_)
         return -1;
+    staged_sys::hold_signals();
     const bool flushed = ::_commit(fd_) == 0; // FlushFileBuffers
     pending_closed(pending_kind::temp);
     const bool closed = ::_close(fd_) == 0;
     fd_ = -1;
+    staged_sys::release_signals();
     committed_ = flushed && closed;
     return committed_ ? 0 : -1;
 }
@@ -147,17 +187,40 @@ staged_file::publish(const char* path)
 {
     if (!committed_ || !named_)
         return publish_result::failed;
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists,
-    // as a file or as a directory.
-    if (::MoveFileExW(wide_path(temp_.c_str()).c_str(), wide_path(path).c_str(),
-                      MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring temp = wide_path(temp_.c_str());
+    const std::wstring final_name = wide_path(path);
+    // A hard link never replaces an entry, whoever else writes into the
+    // directory (under wine it is link(2)); the temporary name goes after.
+    // Where another program holds the temporary file open, the message has
+    // its name all the same, and the temporary name stays for later.
+    staged_sys::hold_signals();
+    if (::CreateHardLinkW(final_name.c_str(), temp.c_str(), nullptr)) {
+        const bool removed = ::DeleteFileW(temp.c_str()) != 0;
         named_ = false;
         committed_ = false;
         pending_clear(pending_kind::temp);
-        return publish_result::published;
+        staged_sys::release_signals();
+        return removed ? publish_result::published : publish_result::published_twice;
     }
-    const DWORD err = ::GetLastError();
-    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)
+    DWORD err = ::GetLastError();
+    staged_sys::release_signals();
+    if (name_taken(err))
         return publish_result::exists;
-    return publish_result::failed;
+    if (!link_unsupported(err))
+        return publish_result::failed;
+
+    // No hard links here: a move without MOVEFILE_REPLACE_EXISTING, which
+    // fails when the name exists as a file or as a directory.
+    staged_sys::hold_signals();
+    const bool moved = ::MoveFileExW(temp.c_str(), final_name.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    err = ::GetLastError();
+    if (moved) {
+        named_ = false;
+        committed_ = false;
+        pending_clear(pending_kind::temp);
+    }
+    staged_sys::release_signals();
+    if (moved)
+        return publish_result::published;
+    return name_taken(err) ? publish_result::exists : publish_result::failed;
 }

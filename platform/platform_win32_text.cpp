@@ -53,6 +53,32 @@ to_code_page(UINT cp, const std::wstring& w, std::string& out)
     return back == w;
 }
 
+// The Windows code page of each charset that Windows has; 0 for a charset
+// that it lacks, whose text must then be plain ASCII.
+struct charset_page {
+    const char* name;
+    UINT cp;
+};
+// clang-format off
+const charset_page charset_pages[] = {
+    {"ASCII",   20127}, {"GERMAN",  20106}, {"SWEDISH", 20107}, {"NORWEIG", 20108},
+    {"CP437",   437},   {"CP850",   850},   {"CP852",   852},   {"CP866",   866},
+    {"CP1250",  1250},  {"CP1251",  1251},  {"CP1252",  1252},  {"CP10000", 10000},
+    {"LATIN-1", 28591}, {"LATIN-2", 28592}, {"LATIN-5", 28599}, {"LATIN-9", 28605},
+    {"UTF-8",   CP_UTF8},
+    {"IBMPC",   437},   {"+7_FIDO", 866},   {"MAC",     10000},
+};
+// clang-format on
+
+UINT
+code_page_of(const char* charset)
+{
+    for (const charset_page& c : charset_pages)
+        if (std::strcmp(c.name, charset) == 0)
+            return c.cp;
+    return 0;
+}
+
 } // namespace
 
 int
@@ -118,12 +144,21 @@ param_line_text(const char* line)
 std::int16_t
 message_text(char* text, std::size_t room, std::size_t max, const char* charset, std::string& what)
 {
-    (void)charset;
-    const UINT cp = ::GetACP();
+    // Without a charset the message is in the ANSI code page, as Windows
+    // programs have always written it.
+    UINT found = charset != nullptr ? code_page_of(charset) : ::GetACP();
+    if (found != 0 && found != CP_UTF8 && !::IsValidCodePage(found))
+        found = 0; // not installed on this system
+    const UINT cp = found != 0 ? found : 20127;
     std::wstring w = widen(text);
     std::string bytes;
     if (!to_code_page(cp, w, bytes)) {
-        what = "the ANSI code page " + std::to_string(cp);
+        if (charset == nullptr)
+            what = "the ANSI code page " + std::to_string(cp);
+        else if (found == 0)
+            what = std::string("ASCII (Windows has no code page for ") + charset + ")";
+        else
+            what = std::string("the charset ") + charset;
         return -1;
     }
     // Whole characters only: the last ones go until the rest fits.

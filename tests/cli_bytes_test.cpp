@@ -59,6 +59,7 @@ TEST_F(SameBytes, AsTheReferenceBuild)
         std::string text;                       // t.txt, when not empty
         std::string params;                     // p.ini, when not empty
         std::vector<std::string> existing = {}; // messages already in the directory
+        int status = 0;                         // 2: both refuse the run alike, writing nothing
     };
     // clang-format off
     const bytes_case cases[] = {
@@ -72,6 +73,8 @@ TEST_F(SameBytes, AsTheReferenceBuild)
          {"-O0:32767/0.32767", "-D32767:0/32767.0"}, "", ""},
         {"address parts whose two bytes differ", {"-O2:258/4660.3", "-D3:513/772.7"}, "", ""},
         {"points on both sides", {"-O2:250/12.3", "-D2:250/0.7"}, "", ""},
+        {"negative and 65535 address parts, refused", {"-D2:-2/65535.-1"}, "", "", {}, 2},
+        {"65535 in the own address, refused", {"-O2:65535/1", "-D2:250/1"}, "", "", {}, 2},
         {"text with LF ends", {"-D2:250/1", "-Ft.txt"}, "one\ntwo\n\nthree", ""},
         {"text with CR LF ends", {"-D2:250/1", "-Ft.txt"}, "one\r\ntwo\r\n\r\nthree\r\n", ""},
         {"text of every byte value", {"-D2:250/1", "-Ft.txt"}, all_bytes(), ""},
@@ -108,12 +111,12 @@ TEST_F(SameBytes, AsTheReferenceBuild)
                 if (std::find(c.existing.begin(), c.existing.end(), name) == c.existing.end())
                     written[b] += name + ":" + without_clock(read_bytes(dir / "net" / name));
         }
-        EXPECT_EQ(results[0].status, 0) << results[0].err;
+        EXPECT_EQ(results[0].status, c.status) << results[0].err;
         EXPECT_EQ(results[0].status, results[1].status);
         EXPECT_EQ(results[0].out, results[1].out);
         EXPECT_EQ(results[0].err, results[1].err);
         EXPECT_EQ(names[0], names[1]);
-        EXPECT_FALSE(written[0].empty());
+        EXPECT_EQ(written[0].empty(), c.status != 0);
         EXPECT_TRUE(written[0] == written[1]) // not EXPECT_EQ: 200 KB would be printed
             << "the messages differ; first difference at byte "
             << std::mismatch(written[0].begin(), written[0].end(), written[1].begin(),

@@ -156,8 +156,15 @@ TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
     ASSERT_EQ(write(fd, "second half\r\n", 13), 13);
     close(fd);
     EXPECT_EQ(wait_program(pid), 2);
-    EXPECT_EQ(read_bytes(tmp / "log" / "out"),
-              banner + accepted + "Error: Can't create file net" + dir_separator() + "1.msg\n");
+    // A slow run (under an emulator) may come to its MSGID serial file only
+    // after the directory is gone, and then says so first.
+    const std::string sep = dir_separator();
+    const std::string out = read_bytes(tmp / "log" / "out");
+    const std::string no_serial =
+        "Warning: Can't open net" + sep + ".scrivox-msgid, the MSGID serial comes from the clock\n";
+    const std::string failed = "Error: Can't create file net" + sep + "1.msg\n";
+    EXPECT_TRUE(out == banner + accepted + failed || out == banner + accepted + no_serial + failed)
+        << out;
     EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"fifo", "log"})); // the '#' text stays
 }
 
@@ -210,6 +217,33 @@ TEST_F(Fault, ReadOnlyFileSystem)
             run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
         expect_clean_failure(r, "Error: Can't create file net" + dir_separator() + "1.msg\n", {},
                              tmp / "t.txt", "keep me\r\n");
+    }
+}
+
+TEST_F(Fault, NetmailDirectoryThatCanOnlyBeWrittenAndSearched)
+{
+    // The directory cannot be opened to sync it: the message stays, and so
+    // does the '#' text, to be sent again rather than lost.
+    for (const runner& who : runners()) {
+        if (geteuid() == 0 && !who.drop_root)
+            continue; // root opens it anyway
+        SCOPED_TRACE(who.name);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        chmod((tmp / "net").c_str(), 0333);
+        write_bytes(tmp / "t.txt", "keep me\r\n");
+        chmod(tmp.c_str(), 0777); // the user may delete the text
+        const run_result r =
+            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
+        chmod(tmp.c_str(), 0755);
+        chmod((tmp / "net").c_str(), 0755);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, accepted + "Warning: Can't sync directory net" + dir_separator() +
+                             ": net" + dir_separator() +
+                             "1.msg may not survive a crash; file t.txt is kept\n");
+        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("keep me\r\n" + tear));
+        EXPECT_EQ(read_bytes(tmp / "t.txt"), "keep me\r\n");
     }
 }
 

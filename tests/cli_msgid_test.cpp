@@ -193,6 +193,26 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
     }
 }
 
+// A run started without its standard streams prints its warnings into the
+// void: a file it opens meanwhile must not take the number of a stream.
+TEST_F(Msgid, WarningOfARunWithoutStandardStreamsStaysOutOfTheMessage)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "wine gives a program started without a stream a console of its own";
+    for (const int fd : {1, 2}) {
+        SCOPED_TRACE(fd);
+        fs::remove_all(net());
+        fs::create_directory(net());
+        write_bytes(net() / serial_file, "hello world\n");
+        const run_result r = run({"-D2:250/1"}, {.env = env, .in_child = [fd] { close(fd); }});
+        EXPECT_EQ(r.status, 0);
+        const std::string m = read_bytes(net() / "1.msg");
+        EXPECT_EQ(m.find("Warning"), std::string::npos);
+        EXPECT_EQ(m.find("Scrivox utility"), std::string::npos);
+        EXPECT_EQ(list_dir(net()), std::vector<std::string>{"1.msg"});
+    }
+}
+
 TEST_F(Msgid, LinkInThePlaceOfTheKeptFileIsNotFollowed)
 {
     if (program_is_windows())

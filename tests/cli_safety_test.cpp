@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <set>
@@ -251,6 +252,166 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
         close(fd);
         EXPECT_TRUE(list_dir(tmp / "net").empty());
     }
+}
+
+TEST_F(Safety, OnlyTheHashTextThatWasReadIsDeleted)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "a FIFO as the text: a Windows program reads none under wine";
+    // While the run reads its text from a FIFO, the name is given to another
+    // file, or a directory on the path is swapped for a link elsewhere.
+    struct swap_case {
+        const char* why;
+        std::function<void(const fs::path&)> swap;
+        const char* kept; // a file that was never read and must stay
+        bool read_one_goes;
+    };
+    const swap_case cases[] = {
+        {"the text replaced by a new file",
+         [](const fs::path& t) {
+             write_bytes(t / "d" / "new", "never sent\r\n");
+             fs::rename(t / "d" / "new", t / "d" / "fifo");
+         }, "d/fifo",     false},
+        {"the directory swapped for a link",
+         [](const fs::path& t) {
+             fs::rename(t / "d", t / "d.old");
+             fs::create_directory(t / "other");
+             write_bytes(t / "other" / "fifo", "never sent\r\n");
+             fs::create_directory_symlink("other", t / "d");
+         }, "other/fifo", true },
+    };
+    fs::create_directory(tmp / "net");
+    for (const swap_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(tmp / "d");
+        fs::remove_all(tmp / "d.old");
+        fs::remove_all(tmp / "other");
+        fs::create_directory(tmp / "d");
+        ASSERT_EQ(mkfifo((tmp / "d" / "fifo").c_str(), 0644), 0);
+        const pid_t pid = start_program(
+            {
+                "-D2:250/1", "-F#d/fifo"
+        },
+            {.cwd = tmp, .env = {"ADDRESS=2:250/12", "MAIL=net"}}, tmp / "out", tmp / "err");
+        ASSERT_GT(pid, 0);
+        const int fd = open_fifo_writer(tmp / "d" / "fifo");
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "sent\r\n", 6), 6);
+        c.swap(tmp);
+        close(fd);
+        EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "err");
+        EXPECT_EQ(read_bytes(tmp / c.kept), "never sent\r\n");
+        if (c.read_one_goes) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "d.old" / "fifo")));
+            EXPECT_EQ(read_bytes(tmp / "err"), accepted);
+        } else {
+            EXPECT_EQ(read_bytes(tmp / "err"),
+                      accepted + "Warning: File d/fifo was replaced during the run; it is kept\n");
+        }
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("sent\r\n" + tear));
+        fs::remove(tmp / "net" / "1.msg");
+    }
+}
+
+TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "POSIX pipes and /dev/full";
+    // Standard output is a full device, or a pipe whose reader has gone;
+    // SIGPIPE at its default, as a shell leaves it.
+    struct output_case {
+        const char* why;
+        std::function<void()> in_child;
+    };
+    const output_case cases[] = {
+        {"a full device",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             dup2(full, 1);
+         }},
+        {"a closed pipe",
+         [] {
+             int p[2];
+             if (pipe(p) != 0)
+                 _exit(125);
+             close(p[0]);
+             dup2(p[1], 1);
+         }},
+    };
+    fs::create_directory(tmp / "net");
+    for (const output_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_bytes(tmp / "t.txt", "the report\r\n");
+        const run_result r = run(
+            {
+                "-D2:250/1", "-F#t.txt"
+        },
+            {.env = {"ADDRESS=2:250/12", "MAIL=net"}, .in_child = [&c] {
+                 default_signals();
+                 c.in_child();
+             }});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err,
+                  accepted + "Warning: Can't write to standard output; net/1.msg is written\n");
+        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("the report\r\n" + tear));
+        EXPECT_FALSE(fs::exists(tmp / "t.txt")); // the message is safe on the disk
+        fs::remove(tmp / "net" / "1.msg");
+    }
+}
+
+TEST_F(Safety, StaleTemporaryFilesAreSwept)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "the Windows scan sees only the messages";
+    // What killed runs left, and what only looks like it.
+    struct entry_case {
+        const char* name;
+        int hours_old;
+        bool swept;
+        enum { file, dir, link } kind = file;
+    };
+    // clang-format off
+    const entry_case cases[] = {
+        {".scrivox-1234.tmp",             37, true },
+        {".scrivox-0123456789abcdef.tmp", 40, true },
+        {".scrivox-1234-7.tmp",           99, true },
+        {".scrivox-young.tmp",            35, false},
+        {".scrivox-dir.tmp",              40, false, entry_case::dir},
+        {".scrivox-link.tmp",             40, false, entry_case::link},
+        {".scrivox-1.TMP",                40, false},
+        {".scrivox-1.tmp.msg",            40, false},
+        {"scrivox-1.tmp",                 40, false},
+        {".other-1.tmp",                  40, false},
+        {"5.msg",                         40, false},
+    };
+    // clang-format on
+    fs::create_directory(tmp / "net");
+    write_bytes(tmp / "target", "a file a planted link leads to\n");
+    const auto now = fs::file_time_type::clock::now();
+    for (const entry_case& c : cases) {
+        const fs::path p = tmp / "net" / c.name;
+        if (c.kind == entry_case::dir)
+            fs::create_directory(p);
+        else if (c.kind == entry_case::link)
+            fs::create_symlink(tmp / "target", p);
+        else
+            write_bytes(p, "left behind");
+        if (c.kind != entry_case::link)
+            fs::last_write_time(p, now - std::chrono::hours(c.hours_old));
+    }
+    fs::last_write_time(tmp / "target", now - std::chrono::hours(40));
+    const run_result r = run(
+        {
+            "-D2:250/1"
+    },
+        {.env = {"ADDRESS=2:250/12", "MAIL=net"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, accepted);
+    for (const entry_case& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(tmp / "net" / c.name)), !c.swept) << c.name;
+    EXPECT_TRUE(fs::exists(tmp / "net" / "6.msg"));
+    EXPECT_TRUE(fs::exists(tmp / "target"));
 }
 
 } // namespace

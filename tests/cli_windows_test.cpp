@@ -1,10 +1,12 @@
 // What only the Windows programs have, run under wine: the backslash as the
 // separator, file names without letter case, the directory search filtered
-// by file attributes, and the sharing modes that other programs meet while
-// a run has its files open.
+// by file attributes, the sharing modes that other programs meet while a run
+// has its files open, publishing by hard link, the console's Ctrl+C, and the
+// temporary files of killed runs.
 #include "test_util.h"
 
 #include <csignal>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +19,21 @@ std::string
 report(int num)
 {
     return "Message " + std::to_string(num) + " from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n";
+}
+
+// The status of a run that a console control event ended: the low byte of
+// STATUS_CONTROL_C_EXIT, as wine hands it on.
+constexpr int ended_by_console = 0x3A;
+
+// The temporary files of staged messages among the names of a directory.
+std::vector<std::string>
+temp_files(const fs::path& dir)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : list_dir(dir))
+        if (name.starts_with(".scrivox-") && name.ends_with(".tmp"))
+            found.push_back(name);
+    return found;
 }
 
 // Waits up to ten seconds for the file to hold text.
@@ -52,14 +69,15 @@ class Windows : public scratch_test {
     }
 
     // Starts the share probe with a command that waits for `release`, and
-    // waits until it reports `ready`.
-    pid_t start_probe(const std::vector<std::string>& args, const std::string& ready)
+    // waits until it reports `ready` in the file out_name.
+    pid_t start_probe(const std::vector<std::string>& args, const std::string& ready,
+                      const std::string& out_name = "probe.out")
     {
         if (probe_words().empty()) {
             ADD_FAILURE() << "no --probe= given";
             return -1;
         }
-        const fs::path out = tmp / "probe.out";
+        const fs::path out = tmp / out_name;
         const pid_t pid = start_program(args, {.cwd = tmp, .command = probe_words()}, out, {});
         EXPECT_TRUE(wait_for_output(out, ready)) << read_bytes(out);
         return pid;
@@ -81,11 +99,12 @@ class Windows : public scratch_test {
     // parts the run waits with the message open. Gives the run and the probe.
     std::pair<pid_t, pid_t> start_run_held_open(const fs::path& out)
     {
+        const std::size_t before = temp_files(tmp / "net").size();
         const std::string pipe = "\\\\.\\pipe\\scrivox-" + tmp.filename().string();
         const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
         const pid_t pid =
             start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
-        for (int i = 0; i < 10000 && list_dir(tmp / "net").empty(); ++i)
+        for (int i = 0; i < 10000 && temp_files(tmp / "net").size() <= before; ++i)
             usleep(1000);
         return {pid, server};
     }
@@ -256,11 +275,120 @@ TEST_F(Windows, CtrlCLeavesNoTemporaryFile)
 {
     // wine turns SIGINT into the console's Ctrl+C for the program.
     const auto [pid, server] = start_run_held_open(tmp / "run.out");
-    EXPECT_EQ(list_dir(tmp / "net").size(), 1u);
+    EXPECT_EQ(temp_files(tmp / "net").size(), 1u);
     kill(pid, SIGINT);
-    EXPECT_EQ(wait_program(pid), 3); // the C runtime's status for SIGINT
-    release(server, 1);              // its reader is gone
-    EXPECT_TRUE(list_dir(tmp / "net").empty());
+    EXPECT_EQ(wait_program(pid), ended_by_console);
+    release(server, 1); // its reader is gone
+    EXPECT_TRUE(temp_files(tmp / "net").empty());
+    EXPECT_FALSE(fs::exists(tmp / "net" / "1.msg"));
+}
+
+TEST_F(Windows, CtrlCWhileTheMessageIsWrittenEndsWithoutAWord)
+{
+    // The handler runs on a thread of its own while the main thread writes:
+    // it must never pull the file from under a write, which would then be
+    // reported as failed before the process ends.
+    write_bytes(tmp / "t.txt", std::string(48 << 20, 'x'));
+    int interrupted = 0;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const pid_t pid = start_program({"-D2:250/1", "-Ft.txt"}, {.cwd = tmp, .env = env},
+                                        tmp / "run.out", tmp / "run.err");
+        for (int w = 0; w < 10000 && temp_files(tmp / "net").empty(); ++w)
+            usleep(1000);
+        usleep(static_cast<useconds_t>(i * 7000));
+        kill(pid, SIGINT);
+        const int status = wait_program(pid);
+        if (status == 0) { // done before the signal came
+            fs::remove_all(tmp / "net");
+            fs::create_directory(tmp / "net");
+            continue;
+        }
+        ++interrupted;
+        EXPECT_EQ(status, ended_by_console);
+        std::string said = read_bytes(tmp / "run.err");
+        std::erase(said, '\r'); // the console's, as run() strips them
+        EXPECT_EQ(said, accepted);
+        EXPECT_TRUE(temp_files(tmp / "net").empty());
+        // Interrupted after its publishing, the message is whole.
+        if (fs::exists(tmp / "net" / "1.msg")) {
+            EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with(std::string(512, 'x') + tear));
+            EXPECT_GT(fs::file_size(tmp / "net" / "1.msg"), std::uintmax_t{48 << 20});
+            fs::remove(tmp / "net" / "1.msg");
+        }
+    }
+    EXPECT_GT(interrupted, 0);
+}
+
+TEST_F(Windows, PublishingReplacesNothing)
+{
+    // A dangling symbolic link is no file to the directory search, so its
+    // number looks free; a move that checks and then renames would replace it.
+    fs::create_symlink("nowhere", tmp / "net" / "1.msg");
+    const run_result r = run({"-D2:250/1"}, {.env = env});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, banner + report(2));
+    EXPECT_EQ(fs::read_symlink(tmp / "net" / "1.msg"), "nowhere");
+    EXPECT_TRUE(fs::is_regular_file(tmp / "net" / "2.msg"));
+    EXPECT_TRUE(temp_files(tmp / "net").empty());
+}
+
+TEST_F(Windows, AReaderOfTheTemporaryFileKeepsNoMessageBack)
+{
+    const fs::path out = tmp / "run.out";
+    const auto [pid, server] = start_run_held_open(out);
+    const std::vector<std::string> staged = temp_files(tmp / "net");
+    ASSERT_EQ(staged.size(), 1u);
+    // A reader that, as every program using the C runtime, shares no deletion.
+    const pid_t reader = start_probe({"read", "net\\" + staged[0], "unhold"}, "held", "read.out");
+    release(server);
+    EXPECT_EQ(wait_program(pid), 0) << read_bytes(out);
+    std::string shown = read_bytes(out);
+    std::erase(shown, '\r');
+    EXPECT_EQ(shown, banner + accepted + "Warning: Can't delete file net\\" + staged[0] +
+                         ", a second name of net\\1.msg\n" + report(1));
+    EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("first\r\nsecond\r\n" + tear));
+    write_bytes(tmp / "unhold", "");
+    EXPECT_EQ(wait_program(reader), 0) << read_bytes(tmp / "read.out");
+    // The second name is the temporary file's: the next scan a day and a
+    // half on takes it, as it takes those of killed runs.
+    EXPECT_EQ(temp_files(tmp / "net"), staged);
+}
+
+TEST_F(Windows, TemporaryNamesAreUnpredictableAndLeftoversAreSwept)
+{
+    // Runs killed while they write: each leaves a name of its own.
+    for (int i = 0; i < 3; ++i) {
+        const auto [pid, server] = start_run_held_open(tmp / "run.out");
+        kill(pid, SIGKILL);
+        wait_program(pid);
+        // wine does not tell the pipe's server that its reader was killed.
+        kill(server, SIGKILL);
+        wait_program(server);
+        fs::remove(tmp / "probe.out");
+    }
+    const std::vector<std::string> left = temp_files(tmp / "net");
+    ASSERT_EQ(left.size(), 3u);
+    const std::regex random_name(R"(\.scrivox-[0-9a-f]{16}\.tmp)");
+    for (const std::string& name : left)
+        EXPECT_TRUE(std::regex_match(name, random_name)) << name;
+
+    // What is not a day and a half old stays; so does what is not ours.
+    fs::create_directory(tmp / "net" / ".scrivox-0000000000000000.tmp");
+    write_bytes(tmp / "net" / "other.tmp", "x");
+    const run_result r = run({"-D2:250/1"}, {.env = env});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(temp_files(tmp / "net").size(), 4u);
+
+    // A run whose clock is 37 hours on sees them as a killed run's leftovers.
+    std::vector<std::string> later = env;
+    later.push_back(std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB);
+    later.push_back("SCRIVOX_CLOCK_SHIFT=" + std::to_string(37 * 3600));
+    const run_result s = run({"-D2:250/1"}, {.env = later});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(temp_files(tmp / "net"), std::vector<std::string>{".scrivox-0000000000000000.tmp"});
+    EXPECT_TRUE(fs::exists(tmp / "net" / "other.tmp"));
+    EXPECT_TRUE(fs::is_regular_file(tmp / "net" / "2.msg"));
 }
 
 } // namespace

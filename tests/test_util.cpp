@@ -5,13 +5,19 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -306,19 +312,33 @@ open_fifo_writer(const fs::path& fifo)
 
 namespace {
 
-// Writes bytes to fd whole; a reader that ends early is no failure here.
+// Writes bytes to fd whole; a reader that ends early is no failure here, one
+// that stops reading for wait_limit_seconds is.
 void
 feed(int fd, const std::string& bytes)
 {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(wait_limit_seconds);
     struct sigaction ign {
     }, old{};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     sigaction(SIGPIPE, &ign, &old);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
     for (std::size_t at = 0; at < bytes.size();) {
         const ssize_t w = write(fd, bytes.data() + at, bytes.size() - at);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w < 0 && errno == EAGAIN) {
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+            if (left.count() <= 0) {
+                ADD_FAILURE() << "the program read no input for " << wait_limit_seconds << " s";
+                break;
+            }
+            pollfd p = {.fd = fd, .events = POLLOUT, .revents = 0};
+            poll(&p, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), 1000)));
+            continue;
+        }
         if (w <= 0)
             break;
         at += static_cast<std::size_t>(w);
@@ -436,4 +456,148 @@ wait_until_staged(pid_t pid, const fs::path& dir)
         usleep(1000);
     }
     return false;
+}
+
+bool
+deny_calls(const std::vector<denied_call>& calls)
+{
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_ARM;
+#elif defined(__s390x__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_S390X;
+#elif defined(__i386__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_I386;
+#else
+    return false;
+#endif
+    std::vector<sock_filter> f;
+    auto stmt = [&f](std::uint16_t code, std::uint32_t k) { f.push_back(BPF_STMT(code, k)); };
+    auto jump = [&f](std::uint32_t k, std::uint8_t jt, std::uint8_t jf) {
+        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, jt, jf));
+    };
+    stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    jump(arch, 1, 0);
+    stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    for (const denied_call& c : calls) {
+        stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+        if (c.arg < 0) {
+            jump(static_cast<std::uint32_t>(c.nr), 0, 1);
+        } else {
+            jump(static_cast<std::uint32_t>(c.nr), 0, 4);
+            const std::size_t low = offsetof(seccomp_data, args) +
+                                    8 * static_cast<std::size_t>(c.arg) +
+                                    (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+            stmt(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(low));
+            stmt(BPF_ALU | BPF_AND | BPF_K, c.mask);
+            jump(c.value, 0, 1);
+        }
+        stmt(BPF_RET | BPF_K,
+             SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(c.err) & SECCOMP_RET_DATA));
+    }
+    stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    const sock_fprog prog{static_cast<unsigned short>(f.size()), f.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+std::vector<denied_call>
+no_unnamed_files()
+{
+    std::vector<denied_call> calls = {
+        {SYS_openat, EOPNOTSUPP, 2, __O_TMPFILE, __O_TMPFILE}
+    };
+#ifdef SYS_open
+    calls.push_back({SYS_open, EOPNOTSUPP, 1, __O_TMPFILE, __O_TMPFILE});
+#endif
+    return calls;
+}
+
+std::vector<denied_call>
+no_links()
+{
+    std::vector<denied_call> calls = {
+        {SYS_linkat,    EPERM },
+        {SYS_renameat2, EINVAL},
+    };
+#ifdef SYS_link
+    calls.push_back({SYS_link, EPERM});
+#endif
+    return calls;
+}
+
+namespace {
+
+// Runs f in a child and tells whether it exited with 0, within ten seconds.
+bool
+child_succeeds(const std::function<int()>& f)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        _exit(f());
+    int st = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return false;
+}
+
+} // namespace
+
+std::string
+why_no_denials()
+{
+    if (program_is_windows())
+        return "system calls of a Windows program under wine";
+    if (program_words().size() != 1)
+        return "the program runs under an emulator";
+    static const bool works = child_succeeds([] { return deny_calls({}) ? 0 : 1; });
+    return works ? "" : "no seccomp filters here";
+}
+
+std::vector<std::string>
+strace_words(const std::vector<std::string>& options, const fs::path& trace)
+{
+    std::vector<std::string> words = {"strace", "-qq", "-o",
+                                      trace.empty() ? "/dev/null" : trace.string()};
+    words.insert(words.end(), options.begin(), options.end());
+    words.insert(words.end(), program_words().begin(), program_words().end());
+    return words;
+}
+
+std::string
+why_no_strace()
+{
+    if (const std::string why = why_no_denials(); !why.empty())
+        return why;
+    static const bool works = child_succeeds([] {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1), dup2(null, 2);
+        execlp("strace", "strace", "-qq", "-o", "/dev/null", "true", static_cast<char*>(nullptr));
+        return 127;
+    });
+    return works ? "" : "strace is missing or may not trace here (scripts/setup installs it)";
+}
+
+void
+default_signals()
+{
+    for (int sig = 1; sig < NSIG; ++sig)
+        signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
 }

@@ -2,6 +2,7 @@
 // temporary directories.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -114,3 +115,38 @@ class scratch_test : public ::testing::Test {
 
     fs::path tmp; // the scratch directory
 };
+
+/// A system call that a child is to see fail with err: always, or, with arg
+/// set, only when (its argument arg, low 32 bits) & mask == value.
+struct denied_call {
+    long nr;
+    int err;
+    int arg = -1;
+    std::uint32_t mask = 0, value = 0;
+};
+
+/// Installs, in a child before exec, a seccomp filter that fails the given
+/// calls, as a file system or kernel without them would. False on failure.
+bool deny_calls(const std::vector<denied_call>& calls);
+
+/// Calls that no file system without unnamed files (O_TMPFILE) offers.
+std::vector<denied_call> no_unnamed_files();
+
+/// Calls that a file system without hard links and exclusive renames (FAT,
+/// some network and FUSE file systems) refuses.
+std::vector<denied_call> no_links();
+
+/// Why system calls cannot be failed on purpose for the program under test
+/// here (a Windows build, an emulator, no seccomp), or empty when they can.
+std::string why_no_denials();
+
+/// The words that run the program under test under strace with the given
+/// options; strace's own output goes to trace (or nowhere when empty).
+std::vector<std::string> strace_words(const std::vector<std::string>& options,
+                                      const fs::path& trace = {});
+
+/// Why the program under test cannot run under strace here, or empty.
+std::string why_no_strace();
+
+/// In a child: every signal at its default and unblocked, no core files.
+void default_signals();

@@ -6,6 +6,10 @@
  *   share_probe hold <path> <none|write|all> <release>
  *       opens path for reading and writing, denying others nothing, writing,
  *       or everything; prints "held" and keeps it open until release exists
+ *   share_probe read <path> <release>
+ *       opens path for reading only, denying others nothing but deletion (as
+ *       every program that opens files through the C runtime does); prints
+ *       "held" and keeps it open until release exists
  *   share_probe try <path> <r|w>
  *       opens path for reading or for writing, denying nothing; prints
  *       "opened", "denied" (a sharing violation) or "failed <errno>"
@@ -46,6 +50,20 @@ hold(const char* path, const char* deny, const char* release)
     else if (strcmp(deny, "all") == 0)
         share = _SH_DENYRW;
     FILE* f = _fsopen(path, "r+b", share);
+    if (f == NULL) {
+        printf("failed %d\n", errno);
+        return 1;
+    }
+    say("held");
+    wait_for(release);
+    fclose(f);
+    return 0;
+}
+
+static int
+hold_for_reading(const char* path, const char* release)
+{
+    FILE* f = _fsopen(path, "rb", _SH_DENYNO);
     if (f == NULL) {
         printf("failed %d\n", errno);
         return 1;
@@ -105,12 +123,14 @@ main(int argc, char** argv)
 {
     if (argc == 5 && strcmp(argv[1], "hold") == 0)
         return hold(argv[2], argv[3], argv[4]);
+    if (argc == 4 && strcmp(argv[1], "read") == 0)
+        return hold_for_reading(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "try") == 0)
         return try_open(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "serve") == 0)
         return serve(argv[2], argv[3]);
-    fputs("usage: share_probe hold <path> <none|write|all> <release> | try <path> <r|w> | serve "
-          "<pipe> <release>\n",
+    fputs("usage: share_probe hold <path> <none|write|all> <release> | read <path> <release> | try "
+          "<path> <r|w> | serve <pipe> <release>\n",
           stderr);
     return 2;
 }

@@ -1,0 +1,333 @@
+// Runs whose system calls fail or are interrupted on purpose, as on file
+// systems without hard links or unnamed files, on a disk that fails, or with
+// a signal at the worst moment: a seccomp filter fails the calls, and strace
+// delivers signals and errors at a chosen call. Whatever happens, a run
+// leaves a whole message or nothing, and removes only what it made.
+#include "test_util.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The leak checker of the sanitizer builds reads the process's directories
+// in /proc and cannot work under strace; the other tests keep it.
+const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net",
+                                      "ASAN_OPTIONS=detect_leaks=0"};
+
+// How the message is staged: as an unnamed file where the file system
+// offers one (Linux), or under a temporary name where it does not.
+struct staging {
+    const char* name;
+    bool unnamed;
+};
+const staging stagings[] = {
+    {"unnamed file where offered", true },
+    {"temporary name",             false},
+};
+
+// A child that starts with default signals and fails the given calls (the
+// unnamed files too, for the temporary-name staging).
+std::function<void()>
+child_with(const staging& s, std::vector<denied_call> calls = {})
+{
+    if (!s.unnamed) {
+        const std::vector<denied_call> more = no_unnamed_files();
+        calls.insert(calls.end(), more.begin(), more.end());
+    }
+    return [calls] {
+        default_signals();
+        if (!deny_calls(calls))
+            _exit(125);
+    };
+}
+
+class Injected : public scratch_test {
+  protected:
+    void SetUp() override
+    {
+        scratch_test::SetUp();
+        if (const std::string why = why_no_denials(); !why.empty())
+            GTEST_SKIP() << why;
+        fs::create_directory(tmp / "net");
+    }
+    void need_strace()
+    {
+        if (const std::string why = why_no_strace(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+};
+
+// A text of 600 KB: its message is copied in about ten pieces.
+std::string
+long_text()
+{
+    std::string t;
+    while (t.size() < 600 * 1000)
+        t += "A line of the long report that a run copies in pieces.\r\n";
+    return t;
+}
+
+TEST_F(Injected, WithoutLinksTheMessageIsCopiedWhole)
+{
+    const std::string text = long_text();
+    for (const staging& s : stagings) {
+        SCOPED_TRACE(s.name);
+        write_bytes(tmp / "t.txt", text);
+        const run_result r =
+            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .in_child = child_with(s, no_links())});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with(text + tear));
+        EXPECT_FALSE(fs::exists(tmp / "t.txt"));
+        fs::remove(tmp / "net" / "1.msg");
+    }
+}
+
+// The number of write calls that a run makes, counted under strace.
+int
+count_writes(const fs::path& dir, const run_options& opts, const std::vector<std::string>& args)
+{
+    run_options o = opts;
+    o.cwd = dir;
+    o.command = strace_words({"-e", "trace=write"}, dir / "writes.trace");
+    const run_result r = run_program(args, o);
+    if (r.status != 0)
+        return -1;
+    const std::string trace = read_bytes(dir / "writes.trace");
+    int n = 0;
+    for (std::size_t at = trace.find("write("); at != std::string::npos;
+         at = trace.find("write(", at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Injected, WithoutLinksAnInterruptedCopyLeavesNoPartialMessage)
+{
+    need_strace();
+    const std::string text = long_text();
+    struct interruption {
+        const char* what; // the strace action at the chosen write
+        int status;
+    };
+    const interruption cases[] = {
+        {"signal=TERM",  128 + SIGTERM},
+        {"signal=INT",   128 + SIGINT },
+        {"signal=HUP",   128 + SIGHUP },
+        {"signal=QUIT",  128 + SIGQUIT},
+        {"signal=USR1",  128 + SIGUSR1},
+        {"error=ENOSPC", 2            },
+        {"error=EIO",    2            },
+    };
+    for (const staging& s : stagings) {
+        const run_options opts{.env = env, .in_child = child_with(s, no_links())};
+        write_bytes(tmp / "t.txt", text);
+        const int writes = count_writes(tmp, opts, {"-D2:250/1", "-Ft.txt"});
+        ASSERT_GT(writes, 12) << s.name;
+        fs::remove(tmp / "net" / "1.msg");
+        // The last writes are the copy's (and the report line's).
+        const int at = writes - 4;
+        for (const interruption& c : cases) {
+            SCOPED_TRACE(std::string(s.name) + ", " + c.what + " at write " + std::to_string(at));
+            write_bytes(tmp / "t.txt", text);
+            run_options o = opts;
+            o.command = strace_words(
+                {"-e", "inject=write:" + std::string(c.what) + ":when=" + std::to_string(at)});
+            const run_result r = run({"-D2:250/1", "-F#t.txt"}, o);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_TRUE(list_dir(tmp / "net").empty()) << "a partial message or a temporary file";
+            EXPECT_EQ(read_bytes(tmp / "t.txt"), text);
+            fs::remove_all(tmp / "net");
+            fs::create_directory(tmp / "net");
+        }
+    }
+}
+
+TEST_F(Injected, DirectoryThatCannotBeReadEndsTheRun)
+{
+    for (const char* name : {"1.msg", "2.msg", "3.msg", "10.msg"})
+        write_bytes(tmp / "net" / name, "an earlier message");
+    write_bytes(tmp / "t.txt", "keep me\r\n");
+    std::vector<denied_call> calls = {
+        {SYS_getdents64, EIO}
+    };
+#ifdef SYS_getdents
+    calls.push_back({SYS_getdents, EIO});
+#endif
+    const run_result r =
+        run({"-D2:250/1", "-F#t.txt"}, {.env = env, .in_child = child_with(stagings[0], calls)});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, accepted + "Error: Can't read directory net/\n");
+    EXPECT_EQ(list_dir(tmp / "net"),
+              (std::vector<std::string>{"1.msg", "10.msg", "2.msg", "3.msg"}));
+    EXPECT_EQ(read_bytes(tmp / "t.txt"), "keep me\r\n");
+}
+
+TEST_F(Injected, EveryCatchableSignalRemovesWhatWasStaged)
+{
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
+    // Signals that end a process by default; the sanitizer builds keep
+    // their own handlers for SIGSEGV, SIGBUS and SIGFPE.
+    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGILL,  SIGABRT,   SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGTERM,  SIGXCPU, SIGVTALRM, SIGPROF,
+                           SIGSYS,  SIGPWR,  SIGRTMIN, SIGRTMAX};
+    for (const staging& s : stagings)
+        for (int sig : signals) {
+            SCOPED_TRACE(std::string(s.name) + ", signal " + std::to_string(sig));
+            const pid_t pid =
+                start_program({"-D2:250/1", "-F#fifo"},
+                              {.cwd = tmp, .env = env, .in_child = child_with(s)}, tmp / "out", {});
+            ASSERT_GT(pid, 0);
+            const int fd = open_fifo_writer(tmp / "fifo");
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, "half a text", 11), 11);
+            EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
+            kill(pid, sig);
+            EXPECT_EQ(wait_program(pid), 128 + sig) << read_bytes(tmp / "out");
+            close(fd);
+            EXPECT_TRUE(list_dir(tmp / "net").empty());
+            EXPECT_TRUE(fs::exists(tmp / "fifo"));
+            fs::remove_all(tmp / "net");
+            fs::create_directory(tmp / "net");
+        }
+}
+
+// The paths in a trace of the files a run created (open with O_CREAT that
+// returned a descriptor) and of the names it removed.
+struct file_trace {
+    std::set<std::string> created, removed;
+};
+
+file_trace
+read_trace(const fs::path& trace)
+{
+    static const std::regex created(
+        R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]*)", [^)]*O_CREAT[^)]*\) = \d+)re");
+    static const std::regex removed(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)")re");
+    file_trace t;
+    std::istringstream in(read_bytes(trace));
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, created))
+            t.created.insert(m[1]);
+        else if (std::regex_search(line, m, removed))
+            t.removed.insert(m[1]);
+    }
+    return t;
+}
+
+TEST_F(Injected, ASignalAtTheCreationRemovesOnlyWhatTheRunMade)
+{
+    need_strace();
+    // Each open in turn fails as if its name were taken, and a SIGTERM
+    // arrives with it: whatever the run then removes, it had created.
+    for (const staging& s : stagings)
+        for (int at = 1; at <= 8; ++at) {
+            SCOPED_TRACE(std::string(s.name) + ", open " + std::to_string(at));
+            run_options o{.env = env, .in_child = child_with(s)};
+            o.command = strace_words(
+                {"-s", "4096", "-e", "trace=open,openat,unlink,unlinkat", "-e",
+                 "inject=open,openat:error=EEXIST:signal=TERM:when=" + std::to_string(at)},
+                tmp / "trace");
+            const run_result r = run({"-D2:250/1", "-SCreated"}, o);
+            const file_trace t = read_trace(tmp / "trace");
+            for (const std::string& name : t.removed)
+                EXPECT_TRUE(t.created.contains(name)) << name << " removed, never created";
+            // A message that has its number stays, whole; nothing else does.
+            EXPECT_TRUE(r.status == 0 || r.status == 128 + SIGTERM || r.status == 2)
+                << r.status << r.err;
+            for (const std::string& name : list_dir(tmp / "net")) {
+                EXPECT_EQ(name, "1.msg");
+                EXPECT_TRUE(read_bytes(tmp / "net" / name).ends_with("\r\001PID: Scrivox 1.3\r"))
+                    << name;
+                fs::remove(tmp / "net" / name);
+            }
+        }
+}
+
+TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
+{
+    // Another user of a shared directory plants dangling links at every name
+    // that the next process ids would have used.
+    int last = 0;
+    {
+        std::istringstream in(read_bytes("/proc/sys/kernel/ns_last_pid"));
+        in >> last;
+    }
+    std::size_t planted = 0;
+    for (int pid = last + 1; pid <= last + 200; ++pid)
+        for (int n = 0; n < 100; ++n) {
+            std::string name = ".scrivox-";
+            name += std::to_string(pid);
+            if (n != 0) {
+                name += '-';
+                name += std::to_string(n);
+            }
+            name += ".tmp";
+            if (symlink("/nonexistent/planted", (tmp / "net" / name).c_str()) == 0)
+                ++planted;
+        }
+    for (const staging& s : stagings) {
+        SCOPED_TRACE(s.name);
+        const run_result r =
+            run({"-D2:250/1", "-SThrough"}, {.env = env, .in_child = child_with(s)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_regular_file(tmp / "net" / "1.msg"));
+        EXPECT_EQ(list_dir(tmp / "net").size(), planted + 1); // every planted link stays
+        fs::remove(tmp / "net" / "1.msg");
+    }
+}
+
+TEST_F(Injected, ATemporaryNameThatCannotBeRemovedIsSaid)
+{
+    // Removals by path fail; the message has its number by then.
+    std::vector<denied_call> calls = {
+        {SYS_unlinkat, EACCES, 0, 0xFFFFFFFFu, static_cast<std::uint32_t>(AT_FDCWD)}
+    };
+#ifdef SYS_unlink
+    calls.push_back({SYS_unlink, EACCES});
+#endif
+    write_bytes(tmp / "t.txt", "the text\r\n");
+    const run_result r =
+        run({"-D2:250/1", "-Ft.txt"}, {.env = env, .in_child = child_with(stagings[1], calls)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = list_dir(tmp / "net");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "1.msg");
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.scrivox-[0-9a-f]{16}\.tmp)")))
+        << names[0];
+    EXPECT_EQ(r.err, accepted + "Warning: Can't delete file net/" + names[0] +
+                         ", a second name of net/1.msg\n");
+    EXPECT_EQ(read_bytes(tmp / "net" / names[0]), read_bytes(tmp / "net" / "1.msg"));
+}
+
+TEST_F(Injected, DirectoryThatCannotBeSyncedKeepsMessageAndText)
+{
+    need_strace();
+    // The first fsync is the message's, the second the directory's.
+    for (const staging& s : stagings) {
+        SCOPED_TRACE(s.name);
+        write_bytes(tmp / "t.txt", "keep me\r\n");
+        run_options o{.env = env, .in_child = child_with(s)};
+        o.command = strace_words({"-e", "inject=fsync:error=EIO:when=2"});
+        const run_result r = run({"-D2:250/1", "-F#t.txt"}, o);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
+        EXPECT_EQ(r.err, accepted +
+                             "Warning: Can't sync directory net/: net/1.msg may not survive a "
+                             "crash; file t.txt is kept\n");
+        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("keep me\r\n" + tear));
+        EXPECT_EQ(read_bytes(tmp / "t.txt"), "keep me\r\n");
+        fs::remove(tmp / "net" / "1.msg");
+    }
+}
+
+} // namespace
