@@ -128,9 +128,9 @@ std::int16_t sync_dir(const char* dir);
 std::int16_t remove_file(const char* path);
 
 /// A file opened for reading, binary, without any lock, that remembers which
-/// file it is and the directory it was found in: its name can be deleted
-/// later only while that name, in that directory, still leads to the file
-/// that was read.
+/// file it is and where it was found (on POSIX systems the directory it was
+/// found in, on Windows its whole path): its name can be deleted later only
+/// while that name, found there, still leads to the file that was read.
 class read_file {
   public:
     read_file() = default;
@@ -153,12 +153,22 @@ class read_file {
         changed, // the name no longer leads to the file that was read; it stays
         failed,
     };
-    /// Deletes the name under which the file was opened.
+    /// Closes the stream and deletes the name under which the file was
+    /// opened; a name that is a link goes itself when it leads to the file.
     removal remove();
+
+    /// Which file it is: the device and the inode, or on Windows the volume
+    /// and the file id (128 bits where the file system has them).
+    struct identity {
+        int kind = 0; // Windows: which of the system's two forms of the id
+        std::uint64_t volume = 0, id_low = 0, id_high = 0;
+        bool operator==(const identity&) const = default;
+    };
 
   private:
     file_ptr stream_;
     int dir_fd_ = -1;  // the directory the file was found in (POSIX)
     std::string name_; // the file's name there, or the whole path (Windows)
-    std::uint64_t dev_ = 0, ino_ = 0;
+    identity id_;
+    bool identified_ = false; // id_ is the file's
 };

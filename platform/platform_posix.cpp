@@ -24,6 +24,12 @@ stream_of(int fd)
     return f;
 }
 
+read_file::identity
+identity_of(const struct stat& st)
+{
+    return {0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
+}
+
 constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 
 #ifdef O_PATH
@@ -61,10 +67,9 @@ read_file::open(const char* path)
     const int at = dir_fd_ >= 0 ? dir_fd_ : AT_FDCWD;
     const int fd = ::openat(at, name_.c_str(), read_flags);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) {
-        dev_ = static_cast<std::uint64_t>(st.st_dev);
-        ino_ = static_cast<std::uint64_t>(st.st_ino);
-    }
+    identified_ = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (identified_)
+        id_ = identity_of(st);
     stream_.reset(stream_of(fd));
     return stream_ != nullptr;
 }
@@ -78,13 +83,12 @@ read_file::close()
 read_file::removal
 read_file::remove()
 {
+    close();
     // The name may be a link to the file that was read, as it may have been
     // when it was opened; it goes only while it still leads there.
     const int at = dir_fd_ >= 0 ? dir_fd_ : AT_FDCWD;
     struct stat st {};
-    if (::fstatat(at, name_.c_str(), &st, 0) != 0 ||
-        static_cast<std::uint64_t>(st.st_dev) != dev_ ||
-        static_cast<std::uint64_t>(st.st_ino) != ino_)
+    if (!identified_ || ::fstatat(at, name_.c_str(), &st, 0) != 0 || identity_of(st) != id_)
         return removal::changed;
     if (::unlinkat(at, name_.c_str(), 0) != 0)
         return removal::failed;

@@ -1,5 +1,6 @@
 // Files on Windows, opened by their full wide names with the system's
-// sharing modes.
+// sharing modes; a text is deleted only through a handle that is known to be
+// on the file that was read.
 #include "platform.h"
 #include "platform_win32_path.h"
 
@@ -7,15 +8,23 @@
 #include <io.h>
 #include <windows.h>
 
-std::FILE*
-open_shared_read(const char* path)
+namespace {
+
+// Deny-none in the sense of the C runtime: a text that another program still
+// holds open for writing can be read, and nobody is kept from reading or
+// writing it while we read. A directory cannot be opened so.
+HANDLE
+open_for_reading(const std::wstring& path)
 {
-    // Deny-none: a text that another program still holds open for writing
-    // can be read, and nobody is kept from it while we read. A directory
-    // cannot be opened so.
-    const HANDLE h =
-        ::CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The stream of a handle open for reading; null when there is none (the
+// handle is closed then).
+std::FILE*
+stream_of(HANDLE h)
+{
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
     const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY | _O_BINARY);
@@ -27,6 +36,60 @@ open_shared_read(const char* path)
     if (f == nullptr)
         ::_close(fd);
     return f;
+}
+
+// Which file h is open on: the 128-bit file id and the 64-bit volume serial
+// where the file system gives them (ReFS has no unique 64-bit index), else
+// the file index and the volume serial. False for what is no file on a disk
+// (a pipe, a device).
+bool
+identify(HANDLE h, read_file::identity& id)
+{
+    FILE_ID_INFO ids{};
+    if (::GetFileInformationByHandleEx(h, FileIdInfo, &ids, sizeof ids)) {
+        id.kind = 1;
+        id.volume = ids.VolumeSerialNumber;
+        id.id_low = 0;
+        id.id_high = 0;
+        for (int i = 0; i < 8; ++i) {
+            id.id_low |= static_cast<std::uint64_t>(ids.FileId.Identifier[i]) << (8 * i);
+            id.id_high |= static_cast<std::uint64_t>(ids.FileId.Identifier[8 + i]) << (8 * i);
+        }
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info))
+        return false;
+    id.kind = 2;
+    id.volume = info.dwVolumeSerialNumber;
+    id.id_low = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    id.id_high = 0;
+    return true;
+}
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether path, followed through any links, leads to the file id. Asking
+// for the attributes only, it is kept from no file by a sharing mode.
+bool
+leads_to(const std::wstring& path, const read_file::identity& id)
+{
+    const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    read_file::identity now;
+    const bool same = identify(h, now) && now == id;
+    ::CloseHandle(h);
+    return same;
+}
+
+} // namespace
+
+std::FILE*
+open_shared_read(const char* path)
+{
+    return stream_of(open_for_reading(wide_path(path)));
 }
 
 void
@@ -47,8 +110,13 @@ open_stdin_read()
 bool
 read_file::open(const char* path)
 {
+    close();
     name_ = path;
-    stream_.reset(open_shared_read(path));
+    identified_ = false;
+    const HANDLE h = open_for_reading(wide_path(path));
+    if (h != INVALID_HANDLE_VALUE)
+        identified_ = identify(h, id_);
+    stream_.reset(stream_of(h));
     return stream_ != nullptr;
 }
 
@@ -61,7 +129,38 @@ read_file::close()
 read_file::removal
 read_file::remove()
 {
-    return ::DeleteFileW(wide_path(name_.c_str()).c_str()) ? removal::removed : removal::failed;
+    close(); // it shares no deletion, not even with us
+    if (!identified_)
+        return removal::failed; // no file on a disk: nothing to compare with
+    const std::wstring path = wide_path(name_.c_str());
+    // The name as it stands now, a link itself rather than what it leads to
+    // (as DeleteFileW takes it), shared with everybody. Once this handle is
+    // known to be on the file that was read, the file is deleted through it:
+    // whatever is renamed or put in its place meanwhile, the deletion goes to
+    // the file compared, never to another.
+    const HANDLE h = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        // Gone, or the file that another program holds without sharing its
+        // deletion, or one we may not delete.
+        return leads_to(path, id_) ? removal::failed : removal::changed;
+    }
+    identity now;
+    bool same = identify(h, now) && now == id_;
+    BY_HANDLE_FILE_INFORMATION info{};
+    // A link is compared by what it leads to. Should it be swapped between
+    // the two looks, only a link can go, never the contents of a file.
+    if (!same && ::GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        same = leads_to(path, id_);
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    const bool deleted = same && ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition,
+                                                              sizeof disposition);
+    ::CloseHandle(h); // the file goes when its last handle closes
+    if (!same)
+        return removal::changed;
+    return deleted ? removal::removed : removal::failed;
 }
 
 read_file::~read_file()

@@ -257,7 +257,8 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
 TEST_F(Safety, OnlyTheHashTextThatWasReadIsDeleted)
 {
     if (program_is_windows())
-        GTEST_SKIP() << "a FIFO as the text: a Windows program reads none under wine";
+        GTEST_SKIP() << "a FIFO as the text: a Windows program reads none under wine (the "
+                        "Windows test of this name holds the run by the lock of its MSGID serial)";
     // While the run reads its text from a FIFO, the name is given to another
     // file, or a directory on the path is swapped for a link elsewhere.
     struct swap_case {

@@ -253,6 +253,73 @@ TEST_F(Windows, FilesHeldOpenByAnotherProgram)
     }
 }
 
+TEST_F(Windows, OnlyTheHashTextThatWasReadIsDeleted)
+{
+    // The run opens its text, stages its message and then waits for the lock
+    // of the MSGID serial, which the probe holds; meanwhile the text's name
+    // is given to another file, or the text goes, or a directory on its path
+    // is swapped for a link elsewhere. The run sends the file it opened.
+    struct swap_case {
+        const char* why;
+        std::function<void(const fs::path&)> swap;
+        const char* kept;  // a file that was never read and must stay, or null
+        const char* stays; // the file that was read, kept because its name now leads elsewhere
+        bool warned;
+    };
+    const auto replace_text = [](const fs::path& t) {
+        write_bytes(t / "d" / "new", "never sent\r\n");
+        fs::rename(t / "d" / "new", t / "d" / "t.txt");
+    };
+    const auto remove_text = [](const fs::path& t) { fs::remove(t / "d" / "t.txt"); };
+    const auto swap_directory = [](const fs::path& t) {
+        fs::rename(t / "d", t / "d.old");
+        fs::create_directory(t / "other");
+        write_bytes(t / "other" / "t.txt", "never sent\r\n");
+        fs::create_directory_symlink("other", t / "d");
+    };
+    // The name is looked up by its whole path again, not in the directory
+    // that the text was opened in: after the directory was swapped, the file
+    // that was read stays too.
+    // clang-format off
+    const swap_case cases[] = {
+        {"nothing changed",                  [](const fs::path&) {}, nullptr,       nullptr,       false},
+        {"the text replaced by a new file",  replace_text,           "d/t.txt",     nullptr,       true},
+        {"the text gone",                    remove_text,            nullptr,       nullptr,       true},
+        {"the directory swapped for a link", swap_directory,         "other/t.txt", "d.old/t.txt", true},
+    };
+    // clang-format on
+    const std::string warning = "Warning: File d/t.txt was replaced during the run; it is kept\n";
+    for (const swap_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const char* name : {"d", "d.old", "other", "net"})
+            fs::remove_all(tmp / name);
+        fs::create_directory(tmp / "net");
+        fs::create_directory(tmp / "d");
+        write_bytes(tmp / "d" / "t.txt", "sent\r\n");
+        const pid_t holder = start_probe({"lock", "net\\.scrivox-msgid", "release"}, "held");
+        const pid_t pid = start_program({"-D2:250/1", "-F#d/t.txt"}, {.cwd = tmp, .env = env},
+                                        tmp / "run.out", tmp / "run.err");
+        for (int i = 0; i < 10000 && temp_files(tmp / "net").empty(); ++i)
+            usleep(1000);
+        ASSERT_EQ(temp_files(tmp / "net").size(), 1u);
+        c.swap(tmp);
+        release(holder);
+        EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "run.err");
+        std::string said = read_bytes(tmp / "run.err");
+        std::erase(said, '\r'); // the console's, as run() strips them
+        EXPECT_EQ(said, accepted + (c.warned ? warning : ""));
+        if (c.kept != nullptr) {
+            EXPECT_EQ(read_bytes(tmp / c.kept), "never sent\r\n");
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "d" / "t.txt")));
+        }
+        if (c.stays != nullptr) {
+            EXPECT_EQ(read_bytes(tmp / c.stays), "sent\r\n");
+        }
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("sent\r\n" + tear));
+    }
+}
+
 TEST_F(Windows, MessageIsDenyWriteWhileItIsWritten)
 {
     const fs::path out = tmp / "run.out";

@@ -13,6 +13,10 @@
  *   share_probe try <path> <r|w>
  *       opens path for reading or for writing, denying nothing; prints
  *       "opened", "denied" (a sharing violation) or "failed <errno>"
+ *   share_probe lock <path> <release>
+ *       opens path (creating it), denying others nothing, takes an exclusive
+ *       lock of the whole file, prints "held" and keeps it until release
+ *       exists
  *   share_probe serve <pipe> <release>
  *       creates the named pipe, prints "ready", sends "first\r\n" to the
  *       reader that connects, then "second\r\n" once release exists
@@ -89,6 +93,24 @@ try_open(const char* path, const char* access)
 }
 
 static int
+lock(const char* path, const char* release)
+{
+    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    OVERLAPPED at = {0};
+    if (h == INVALID_HANDLE_VALUE ||
+        !LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) {
+        printf("failed %lu\n", GetLastError());
+        return 1;
+    }
+    say("held");
+    wait_for(release);
+    CloseHandle(h);
+    return 0;
+}
+
+static int
 send_text(HANDLE pipe, const char* text)
 {
     DWORD written = 0;
@@ -127,10 +149,12 @@ main(int argc, char** argv)
         return hold_for_reading(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "try") == 0)
         return try_open(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "lock") == 0)
+        return lock(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "serve") == 0)
         return serve(argv[2], argv[3]);
     fputs("usage: share_probe hold <path> <none|write|all> <release> | read <path> <release> | try "
-          "<path> <r|w> | serve <pipe> <release>\n",
+          "<path> <r|w> | lock <path> <release> | serve <pipe> <release>\n",
           stderr);
     return 2;
 }
