@@ -114,7 +114,9 @@ read_file::open(const char* path)
     name_ = path;
     identified_ = false;
     const HANDLE h = open_for_reading(wide_path(path));
-    if (h != INVALID_HANDLE_VALUE)
+    // Only a file on a disk is one again when its name is opened again (a
+    // pipe would take another connection).
+    if (h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_DISK)
         identified_ = identify(h, id_);
     stream_.reset(stream_of(h));
     return stream_ != nullptr;
@@ -131,7 +133,7 @@ read_file::remove()
 {
     close(); // it shares no deletion, not even with us
     if (!identified_)
-        return removal::failed; // no file on a disk: nothing to compare with
+        return removal::failed; // a pipe or a device: nothing to compare with
     const std::wstring path = wide_path(name_.c_str());
     // The name as it stands now, a link itself rather than what it leads to
     // (as DeleteFileW takes it), shared with everybody. Once this handle is
