@@ -124,7 +124,7 @@ class Bench:
         self.work = os.path.abspath(args.work)
         self.tools = os.path.abspath(args.tools)
         self.bin = os.path.abspath(args.bin)
-        self.static_bin = os.path.abspath(args.static_bin) if args.static_bin else None
+        self.shared_bin = os.path.abspath(args.shared_bin) if args.shared_bin else None
         self.results = {}  # (case, command) -> dict
         self.cpu = args.cpu if args.cpu is not None else quietest_cpu()
         self.taskset = shutil.which("taskset")
@@ -180,9 +180,9 @@ class Bench:
                         ("scrivox2", "-", made, self.scrivox("scrivox2", d))]
             if os.path.exists(job_static):
                 commands.append(("job floor, static", "-", made, [job_static, d]))
-            if self.static_bin:
-                commands.append(("scrivox, fully static", "-", made,
-                                 self.scrivox("scrivox", d, bin_dir=self.static_bin)))
+            if self.shared_bin:
+                commands.append(("scrivox, C library shared", "-", made,
+                                 self.scrivox("scrivox", d, bin_dir=self.shared_bin)))
             if size == 0:
                 commands.append(("job floor, unsynced", "-", made, [job, "-n", d]))
                 out = os.path.join(scratch, "bare.out")
@@ -269,14 +269,14 @@ class Bench:
             check(r <= 1.3, "%s, text of 16 MiB: %.2f× cat (at most 1.3×)" % (p, r))
             r = res[("text of 4 KiB", p)]["ratio"]
             check(r <= 1.0, "%s, text of 4 KiB: %.2f× cat (at most 1.0×)" % (p, r))
-        if ("empty directory", "scrivox, fully static") in res:
+        if ("empty directory", "scrivox, C library shared") in res:
             for case in ("empty directory", "32,767 messages"):
-                shipped, static = res[(case, "scrivox")], res[(case, "scrivox, fully static")]
+                shipped, shared = res[(case, "scrivox")], res[(case, "scrivox, C library shared")]
                 floor_ms = res[(case, "job floor")]["ms"]
-                lines.append("info    %s: scrivox as shipped (C library shared) %.2f× the job "
-                             "floor, fully static %.2f×: sharing costs about %.2f ms per run" % (
-                                 case, shipped["ratio"], static["ratio"],
-                                 (shipped["ratio"] - static["ratio"]) * floor_ms))
+                lines.append("info    %s: scrivox as shipped (fully static) %.2f× the job "
+                             "floor, with the C library shared %.2f×: sharing would cost about "
+                             "%.2f ms per run" % (case, shipped["ratio"], shared["ratio"],
+                                                  (shared["ratio"] - shipped["ratio"]) * floor_ms))
         floor_ms = res[("empty directory", "job floor")]["ms"]
         sync_ms = floor_ms - res[("empty directory", "job floor, unsynced")]["ms"]
         lines.append("info    empty directory: %.0f%% of the job floor is in its two syncs"
@@ -334,7 +334,8 @@ class Bench:
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--bin", required=True, help="directory holding scrivox and scrivox2")
-    p.add_argument("--static-bin", help="directory holding a fully static scrivox, for comparison")
+    p.add_argument("--shared-bin",
+                   help="directory holding a scrivox that loads the C library, for comparison")
     p.add_argument("--tools", required=True, help="directory holding the runner and floors")
     p.add_argument("--work", required=True, help="where the data sets are kept")
     p.add_argument("--out", required=True, help="where the table and the plot go")

@@ -59,11 +59,20 @@ foreach(pair "programs:scrivox" "development:libscrivox-dev")
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
-# The programs load the C library only (the C++ runtime is linked in): the
-# package depends on a libc6 that has every symbol version they use, read
-# from the programs when cpack runs, the same way for every architecture.
-# Fully static programs need nothing; a sanitizer build is for testing and
-# names its libraries.
+# Fully static programs, the C library too, on purpose (README, Performance):
+# lintian is told so, with the measured reason. Only the package holds the
+# override; a plain cmake --install leaves it out.
+if(SCRIVOX_STATIC AND NOT SCRIVOX_SANITIZE)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME scrivox
+          COMPONENT programs EXCLUDE_FROM_ALL)
+endif()
+
+# Without SCRIVOX_STATIC the programs load the C library only (the C++
+# runtime is linked in): the package depends on a libc6 that has every symbol
+# version they use, read from the programs when cpack runs, the same way for
+# every architecture. Fully static programs need nothing; a sanitizer build
+# is for testing and names its libraries.
 if(SCRIVOX_SANITIZE)
   set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
 elseif(NOT SCRIVOX_STATIC)
