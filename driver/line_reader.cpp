@@ -48,8 +48,10 @@ cut_at(char* s, char c)
         *at = '\0';
 }
 
+} // namespace
+
 piece_status
-read_cleaned(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
+read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
 {
     if (f == nullptr || n < 1)
         return piece_status::end;
@@ -92,17 +94,9 @@ read_cleaned(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
     return piece_status::read;
 }
 
-} // namespace
-
 char*
 _fgets(char* dst, std::int16_t n, std::FILE* f)
 {
     piece_info info;
-    return read_cleaned(dst, n, f, info) == piece_status::read ? dst : nullptr;
-}
-
-piece_status
-read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
-{
-    return read_cleaned(dst, n, f, info);
+    return read_line_piece(dst, n, f, info) == piece_status::read ? dst : nullptr;
 }

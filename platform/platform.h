@@ -113,6 +113,14 @@ class staged_file {
     void discard();
 
   private:
+    /// The temporary name was given up to the final name (moved there, or
+    /// removed after the link): nothing is left to discard.
+    void forget_temp();
+
+    /// After the link to the final name: removes the temporary name, with
+    /// the signals held. published, or published_twice when it stays.
+    publish_result drop_temp_name();
+
     int fd_ = -1;
     bool committed_ = false;
     bool named_ = false; // temp_ names a file of ours
@@ -123,9 +131,6 @@ class staged_file {
 /// to the disk, so that a name just published survives a crash. 0 also where
 /// the file system does not sync directories; -1 on failure.
 std::int16_t sync_dir(const char* dir);
-
-/// Deletes the file path. 0, or -1 when it cannot be deleted.
-std::int16_t remove_file(const char* path);
 
 /// A file opened for reading, binary, without any lock, that remembers which
 /// file it is and where it was found (on POSIX systems the directory it was
@@ -145,7 +150,7 @@ class read_file {
     std::FILE* stream() const { return stream_.get(); }
 
     /// Closes the stream; what remove needs is kept.
-    void close();
+    void close() { stream_.reset(); }
 
     /// How removing the name ended.
     enum class removal {

@@ -74,12 +74,6 @@ read_file::open(const char* path)
     return stream_ != nullptr;
 }
 
-void
-read_file::close()
-{
-    stream_.reset();
-}
-
 read_file::removal
 read_file::remove()
 {

@@ -98,9 +98,3 @@ sync_dir(const char* dir)
         rc = -1;
     return rc == 0 ? 0 : -1;
 }
-
-std::int16_t
-remove_file(const char* path)
-{
-    return ::unlink(path) == 0 ? 0 : -1;
-}

@@ -338,16 +338,9 @@ staged_file::publish(const char* path)
         return r;
     }
 
-    if (::link(temp_.c_str(), path) == 0) {
-        // The message is complete under its name; the second name goes.
-        staged_sys::hold_signals();
-        const bool removed = ::unlink(temp_.c_str()) == 0;
-        named_ = false;
-        committed_ = false;
-        pending_clear(pending_kind::temp);
-        staged_sys::release_signals();
-        return removed ? publish_result::published : publish_result::published_twice;
-    }
+    // The message is complete under its name; the second name goes.
+    if (::link(temp_.c_str(), path) == 0)
+        return drop_temp_name();
     int err = errno;
     if (err == EEXIST)
         return publish_result::exists;
@@ -359,11 +352,8 @@ staged_file::publish(const char* path)
     const bool renamed =
         ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0;
     err = errno;
-    if (renamed) {
-        named_ = false;
-        committed_ = false;
-        pending_clear(pending_kind::temp);
-    }
+    if (renamed)
+        forget_temp();
     staged_sys::release_signals();
     if (renamed)
         return publish_result::published;
@@ -381,13 +371,5 @@ staged_file::publish(const char* path)
         return publish_result::failed;
     const publish_result r = copy_to_claimed_name(in, path);
     ::close(in);
-    if (r != publish_result::published)
-        return r;
-    staged_sys::hold_signals();
-    const bool removed = ::unlink(temp_.c_str()) == 0;
-    named_ = false;
-    committed_ = false;
-    pending_clear(pending_kind::temp);
-    staged_sys::release_signals();
-    return removed ? publish_result::published : publish_result::published_twice;
+    return r == publish_result::published ? drop_temp_name() : r;
 }

@@ -135,6 +135,24 @@ staged_file::write(const void* data, std::size_t size)
 }
 
 void
+staged_file::forget_temp()
+{
+    named_ = false;
+    committed_ = false;
+    pending_clear(pending_kind::temp);
+}
+
+publish_result
+staged_file::drop_temp_name()
+{
+    staged_sys::hold_signals();
+    const bool removed = staged_sys::remove_name(temp_.c_str());
+    forget_temp();
+    staged_sys::release_signals();
+    return removed ? publish_result::published : publish_result::published_twice;
+}
+
+void
 staged_file::discard()
 {
     staged_sys::hold_signals();

@@ -116,9 +116,3 @@ sync_dir(const char* dir)
     const bool disk_failed = err == ERROR_IO_DEVICE || err == ERROR_DISK_FULL || err == ERROR_CRC;
     return disk_failed ? -1 : 0;
 }
-
-std::int16_t
-remove_file(const char* path)
-{
-    return ::DeleteFileW(wide_path(path).c_str()) ? 0 : -1;
-}

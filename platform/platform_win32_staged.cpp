@@ -71,9 +71,7 @@ create_new(const char* path, int& fd)
     const HANDLE h = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        const DWORD err = ::GetLastError();
-        return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? create_status::name_taken
-                                                                       : create_status::failed;
+        return name_taken(::GetLastError()) ? create_status::name_taken : create_status::failed;
     }
     fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
@@ -193,14 +191,13 @@ staged_file::publish(const char* path)
     // directory (under wine it is link(2)); the temporary name goes after.
     // Where another program holds the temporary file open, the message has
     // its name all the same, and the temporary name stays for later.
+    // The lock is recursive: the link and the removal of the temporary name
+    // are one step for the console handler.
     staged_sys::hold_signals();
     if (::CreateHardLinkW(final_name.c_str(), temp.c_str(), nullptr)) {
-        const bool removed = ::DeleteFileW(temp.c_str()) != 0;
-        named_ = false;
-        committed_ = false;
-        pending_clear(pending_kind::temp);
+        const publish_result r = drop_temp_name();
         staged_sys::release_signals();
-        return removed ? publish_result::published : publish_result::published_twice;
+        return r;
     }
     DWORD err = ::GetLastError();
     staged_sys::release_signals();
@@ -214,11 +211,8 @@ staged_file::publish(const char* path)
     staged_sys::hold_signals();
     const bool moved = ::MoveFileExW(temp.c_str(), final_name.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
     err = ::GetLastError();
-    if (moved) {
-        named_ = false;
-        committed_ = false;
-        pending_clear(pending_kind::temp);
-    }
+    if (moved)
+        forget_temp();
     staged_sys::release_signals();
     if (moved)
         return publish_result::published;
