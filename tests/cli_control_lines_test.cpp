@@ -2,9 +2,10 @@
 // its character set, and TZUTC (-Z) with the offset of the header's date.
 #include "test_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <regex>
+#include <optional>
 
 namespace {
 
@@ -25,14 +26,8 @@ kludges_of(const std::string& msg)
     return lines;
 }
 
-class ControlLines : public scratch_test {
+class ControlLines : public netmail_test {
   protected:
-    void SetUp() override
-    {
-        scratch_test::SetUp();
-        fs::create_directory(tmp / "net");
-    }
-
     // Runs into a fresh net/; gives the one message written, or "".
     std::string write_msg(const std::vector<std::string>& args, std::vector<std::string> e = env)
     {
@@ -144,30 +139,6 @@ TEST_F(ControlLines, UnknownAndObsoleteCharsetsAreRefused)
     }
 }
 
-// The moment that the date text of a header stands for, read as UTC.
-std::time_t
-header_moment(const std::string& msg)
-{
-    static const std::regex date_re(
-        "(\\d\\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (\\d\\d)  "
-        "(\\d\\d):(\\d\\d):(\\d\\d)");
-    std::smatch m;
-    const std::string date = msg.size() >= 163 ? msg.substr(144, 19) : "";
-    if (!std::regex_match(date, m, date_re)) {
-        ADD_FAILURE() << "date text '" << date << "'";
-        return 0;
-    }
-    static const std::string mons = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    std::tm t{};
-    t.tm_mday = std::stoi(m[1]);
-    t.tm_mon = static_cast<int>(mons.find(m[2].str()) / 3);
-    t.tm_year = 100 + std::stoi(m[3]);
-    t.tm_hour = std::stoi(m[4]);
-    t.tm_min = std::stoi(m[5]);
-    t.tm_sec = std::stoi(m[6]);
-    return timegm(&t);
-}
-
 // A zone whose summer time lies about half a year from today, so that it is
 // not in force whatever the date of the run.
 std::string
@@ -217,7 +188,13 @@ TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
         const std::string hhmm = c.offset + (west ? 1 : 0);
         const int minutes =
             (west ? -1 : 1) * (std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(2, 2)));
-        const std::time_t utc = header_moment(msg) - minutes * 60;
+        const std::optional<std::time_t> local = header_date(msg);
+        if (!local) {
+            ADD_FAILURE() << "date text '" << msg.substr(std::min<std::size_t>(msg.size(), 144), 19)
+                          << "'";
+            continue;
+        }
+        const std::time_t utc = *local - minutes * 60;
         EXPECT_GE(utc, before);
         EXPECT_LE(utc, after);
     }

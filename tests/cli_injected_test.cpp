@@ -42,20 +42,19 @@ child_with(const staging& s, std::vector<denied_call> calls = {})
         calls.insert(calls.end(), more.begin(), more.end());
     }
     return [calls] {
-        default_signals();
+        no_core_files();
         if (!deny_calls(calls))
             _exit(125);
     };
 }
 
-class Injected : public scratch_test {
+class Injected : public netmail_test {
   protected:
     void SetUp() override
     {
-        scratch_test::SetUp();
+        netmail_test::SetUp();
         if (const std::string why = why_no_denials(); !why.empty())
             GTEST_SKIP() << why;
-        fs::create_directory(tmp / "net");
     }
     void need_strace()
     {

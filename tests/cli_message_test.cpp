@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <regex>
 
 namespace {
@@ -59,24 +60,11 @@ masked(std::string f, std::time_t before, std::time_t after)
         return f;
     }
     const std::string date = f.substr(144, 19);
-    std::smatch m;
-    static const std::regex date_re(
-        "(\\d\\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (\\d\\d)  "
-        "(\\d\\d):(\\d\\d):(\\d\\d)");
-    if (!std::regex_match(date, m, date_re)) {
+    if (const std::optional<std::time_t> when = header_date(f); !when) {
         ADD_FAILURE() << "date text '" << date << "'";
     } else {
-        static const std::string mons = "JanFebMarAprMayJunJulAugSepOctNovDec";
-        std::tm t{};
-        t.tm_mday = std::stoi(m[1]);
-        t.tm_mon = static_cast<int>(mons.find(m[2].str()) / 3);
-        t.tm_year = 100 + std::stoi(m[3]);
-        t.tm_hour = std::stoi(m[4]);
-        t.tm_min = std::stoi(m[5]);
-        t.tm_sec = std::stoi(m[6]);
-        const std::time_t when = timegm(&t);
-        EXPECT_GE(when, before) << date;
-        EXPECT_LE(when, after) << date;
+        EXPECT_GE(*when, before) << date;
+        EXPECT_LE(*when, after) << date;
         f.replace(144, 19, date_mask);
     }
     const std::size_t p = f.find("\r\x01PID: ");
@@ -97,14 +85,8 @@ masked(std::string f, std::time_t before, std::time_t after)
     return f;
 }
 
-class Message : public scratch_test {
+class Message : public netmail_test {
   protected:
-    void SetUp() override
-    {
-        scratch_test::SetUp();
-        fs::create_directory(tmp / "net");
-    }
-
     // Runs with the own address 2:250/12 and the netmail directory net/; on
     // success gives the one message written there, masked.
     std::string write_msg(const std::vector<std::string>& args, const std::string& own = "2:250/12")

@@ -77,14 +77,8 @@ other_program()
     return words;
 }
 
-class Msgid : public scratch_test {
+class Msgid : public netmail_test {
   protected:
-    void SetUp() override
-    {
-        scratch_test::SetUp();
-        fs::create_directory(tmp / "net");
-    }
-
     fs::path net() const { return tmp / "net"; }
 };
 

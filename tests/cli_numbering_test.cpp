@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string
-report(int num)
-{
-    return "Message " + std::to_string(num) + " from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n";
-}
-
 // An entry of the netmail directory before the run: "f:name" a file, "d:" a
 // directory, "p:" a FIFO, "l:name>target" a symbolic link.
 void

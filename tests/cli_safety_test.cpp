@@ -162,19 +162,21 @@ TEST_F(Safety, ConcurrentRunsEachWriteTheirOwnMessage)
 }
 
 // Feeds text into the FIFO path slowly, so that the program reading it spends
-// a while writing its message. Gives up after about ten seconds without a reader.
+// a while writing its message. Gives up when no program opens the FIFO.
 void
 feed_slowly(const fs::path& path, const std::string& text)
 {
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
-        fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            usleep(1000);
-    }
+    const int fd = open_fifo_writer(path);
     if (fd < 0)
         return;
-    fcntl(fd, F_SETFL, 0);
+    // A reader killed by the wait limit must not take the test program with
+    // it. The feeders run side by side, so SIGPIPE is blocked in this thread
+    // rather than ignored for the whole process: a write then fails with
+    // EPIPE, and the signal it leaves pending ends with the thread.
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
     constexpr std::size_t piece = 4096;
     for (std::size_t at = 0; at < text.size(); at += piece) {
         if (write(fd, text.data() + at, std::min(piece, text.size() - at)) < 0)
@@ -319,7 +321,8 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
     if (program_is_windows())
         GTEST_SKIP() << "POSIX pipes and /dev/full";
     // Standard output is a full device, or a pipe whose reader has gone;
-    // SIGPIPE at its default, as a shell leaves it.
+    // SIGPIPE at its default, as a shell leaves it (start_program starts
+    // every run so).
     struct output_case {
         const char* why;
         std::function<void()> in_child;
@@ -347,10 +350,7 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
             {
                 "-D2:250/1", "-F#t.txt"
         },
-            {.env = {"ADDRESS=2:250/12", "MAIL=net"}, .in_child = [&c] {
-                 default_signals();
-                 c.in_child();
-             }});
+            {.env = {"ADDRESS=2:250/12", "MAIL=net"}, .in_child = c.in_child});
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err,
                   accepted + "Warning: Can't write to standard output; net/1.msg is written\n");

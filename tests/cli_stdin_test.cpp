@@ -28,14 +28,7 @@ body_of(const fs::path& file)
 const std::string kludges =
     "\x01INTL 2:250/1 2:250/12\r\x01MSGID: 2:250/12.0 SSSSSSSS\r\x01PID: Scrivox 1.3\r";
 
-class Stdin : public scratch_test {
-  protected:
-    void SetUp() override
-    {
-        scratch_test::SetUp();
-        fs::create_directory(tmp / "net");
-    }
-};
+using Stdin = netmail_test;
 
 TEST_F(Stdin, TextFromAPipe)
 {

@@ -14,12 +14,6 @@ using namespace std::string_literals;
 // UTF-8 here, and the ANSI code page 1252 of its default locale.
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net", "LANG=C.UTF-8"};
 
-std::string
-report(int num)
-{
-    return "Message " + std::to_string(num) + " from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n";
-}
-
 // The subject field of a message: 72 bytes from offset 72, up to its NUL.
 std::string
 subject_of(const std::string& msg)
@@ -28,14 +22,13 @@ subject_of(const std::string& msg)
     return field.substr(0, field.find('\0'));
 }
 
-class WindowsPaths : public scratch_test {
+class WindowsPaths : public netmail_test {
   protected:
     void SetUp() override
     {
-        scratch_test::SetUp();
+        netmail_test::SetUp();
         if (!program_is_windows())
             GTEST_SKIP() << "for the Windows programs";
-        fs::create_directory(tmp / "net");
     }
 };
 

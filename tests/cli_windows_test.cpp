@@ -15,12 +15,6 @@ namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
-std::string
-report(int num)
-{
-    return "Message " + std::to_string(num) + " from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n";
-}
-
 // The status of a run that a console control event ended: the low byte of
 // STATUS_CONTROL_C_EXIT, as wine hands it on.
 constexpr int ended_by_console = 0x3A;
@@ -36,6 +30,24 @@ temp_files(const fs::path& dir)
     return found;
 }
 
+// Waits up to ten seconds for dir to hold more than `already` temporary files.
+void
+wait_for_temp_files(const fs::path& dir, std::size_t already = 0)
+{
+    for (int i = 0; i < 10000 && temp_files(dir).size() <= already; ++i)
+        usleep(1000);
+}
+
+// What a run wrote to the console through file, without the console's CRs
+// (as run() strips them).
+std::string
+console_text(const fs::path& file)
+{
+    std::string text = read_bytes(file);
+    std::erase(text, '\r');
+    return text;
+}
+
 // Waits up to ten seconds for the file to hold text.
 bool
 wait_for_output(const fs::path& file, const std::string& text)
@@ -48,14 +60,13 @@ wait_for_output(const fs::path& file, const std::string& text)
     return false;
 }
 
-class Windows : public scratch_test {
+class Windows : public netmail_test {
   protected:
     void SetUp() override
     {
-        scratch_test::SetUp();
+        netmail_test::SetUp();
         if (!program_is_windows())
             GTEST_SKIP() << "for the Windows programs";
-        fs::create_directory(tmp / "net");
     }
 
     // The share probe's report of one command, run to its end.
@@ -104,8 +115,7 @@ class Windows : public scratch_test {
         const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
         const pid_t pid =
             start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
-        for (int i = 0; i < 10000 && temp_files(tmp / "net").size() <= before; ++i)
-            usleep(1000);
+        wait_for_temp_files(tmp / "net", before);
         return {pid, server};
     }
 };
@@ -299,14 +309,12 @@ TEST_F(Windows, OnlyTheHashTextThatWasReadIsDeleted)
         const pid_t holder = start_probe({"lock", "net\\.scrivox-msgid", "release"}, "held");
         const pid_t pid = start_program({"-D2:250/1", "-F#d/t.txt"}, {.cwd = tmp, .env = env},
                                         tmp / "run.out", tmp / "run.err");
-        for (int i = 0; i < 10000 && temp_files(tmp / "net").empty(); ++i)
-            usleep(1000);
+        wait_for_temp_files(tmp / "net");
         ASSERT_EQ(temp_files(tmp / "net").size(), 1u);
         c.swap(tmp);
         release(holder);
         EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "run.err");
-        std::string said = read_bytes(tmp / "run.err");
-        std::erase(said, '\r'); // the console's, as run() strips them
+        const std::string said = console_text(tmp / "run.err");
         EXPECT_EQ(said, accepted + (c.warned ? warning : ""));
         if (c.kept != nullptr) {
             EXPECT_EQ(read_bytes(tmp / c.kept), "never sent\r\n");
@@ -331,8 +339,7 @@ TEST_F(Windows, MessageIsDenyWriteWhileItIsWritten)
     EXPECT_EQ(probe({"try", temp, "r"}), "opened\n");
     release(server);
     EXPECT_EQ(wait_program(pid), 0) << read_bytes(out);
-    std::string shown = read_bytes(out);
-    std::erase(shown, '\r'); // the console's, as run() strips them
+    const std::string shown = console_text(out);
     EXPECT_EQ(shown, banner + accepted + report(1));
     EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
     EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("first\r\nsecond\r\n" + tear));
@@ -361,8 +368,7 @@ TEST_F(Windows, CtrlCWhileTheMessageIsWrittenEndsWithoutAWord)
         SCOPED_TRACE(i);
         const pid_t pid = start_program({"-D2:250/1", "-Ft.txt"}, {.cwd = tmp, .env = env},
                                         tmp / "run.out", tmp / "run.err");
-        for (int w = 0; w < 10000 && temp_files(tmp / "net").empty(); ++w)
-            usleep(1000);
+        wait_for_temp_files(tmp / "net");
         usleep(static_cast<useconds_t>(i * 7000));
         kill(pid, SIGINT);
         const int status = wait_program(pid);
@@ -373,8 +379,7 @@ TEST_F(Windows, CtrlCWhileTheMessageIsWrittenEndsWithoutAWord)
         }
         ++interrupted;
         EXPECT_EQ(status, ended_by_console);
-        std::string said = read_bytes(tmp / "run.err");
-        std::erase(said, '\r'); // the console's, as run() strips them
+        const std::string said = console_text(tmp / "run.err");
         EXPECT_EQ(said, accepted);
         EXPECT_TRUE(temp_files(tmp / "net").empty());
         // Interrupted after its publishing, the message is whole.
@@ -410,8 +415,7 @@ TEST_F(Windows, AReaderOfTheTemporaryFileKeepsNoMessageBack)
     const pid_t reader = start_probe({"read", "net\\" + staged[0], "unhold"}, "held", "read.out");
     release(server);
     EXPECT_EQ(wait_program(pid), 0) << read_bytes(out);
-    std::string shown = read_bytes(out);
-    std::erase(shown, '\r');
+    const std::string shown = console_text(out);
     EXPECT_EQ(shown, banner + accepted + "Warning: Can't delete file net\\" + staged[0] +
                          ", a second name of net\\1.msg\n" + report(1));
     EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("first\r\nsecond\r\n" + tear));

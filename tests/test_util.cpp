@@ -15,6 +15,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <regex>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -430,6 +431,36 @@ scratch_test::TearDown()
     fs::remove_all(tmp, ec);
 }
 
+void
+netmail_test::SetUp()
+{
+    scratch_test::SetUp();
+    fs::create_directory(tmp / "net");
+}
+
+std::optional<std::time_t>
+header_date(const std::string& msg)
+{
+    if (msg.size() < 163)
+        return std::nullopt;
+    static const std::regex date_re(
+        "(\\d\\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (\\d\\d)  "
+        "(\\d\\d):(\\d\\d):(\\d\\d)");
+    const std::string date = msg.substr(144, 19);
+    std::smatch m;
+    if (!std::regex_match(date, m, date_re))
+        return std::nullopt;
+    static const std::string mons = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    std::tm t{};
+    t.tm_mday = std::stoi(m[1]);
+    t.tm_mon = static_cast<int>(mons.find(m[2].str()) / 3);
+    t.tm_year = 100 + std::stoi(m[3]);
+    t.tm_hour = std::stoi(m[4]);
+    t.tm_min = std::stoi(m[5]);
+    t.tm_sec = std::stoi(m[6]);
+    return timegm(&t);
+}
+
 run_result
 scratch_test::run(const std::vector<std::string>& args, run_options opts)
 {
@@ -591,13 +622,8 @@ why_no_strace()
 }
 
 void
-default_signals()
+no_core_files()
 {
-    for (int sig = 1; sig < NSIG; ++sig)
-        signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
 }

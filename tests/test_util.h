@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,6 +20,12 @@ inline const std::string banner =
 inline const std::string tear = "\r--- Scrivox 1.3\r"; // ends every message with a text
 // The notice for the own address that most tests take from the environment.
 inline const std::string accepted = "Orig. address 2:250/12 accepted from environment.\n";
+// The line that reports message num from the own address 2:250/12 to 2:250/1.
+inline std::string
+report(int num)
+{
+    return "Message " + std::to_string(num) + " from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n";
+}
 
 struct run_result {
     int status = -1; // exit status; 128 + signal number when killed
@@ -116,6 +123,16 @@ class scratch_test : public ::testing::Test {
     fs::path tmp; // the scratch directory
 };
 
+/// A scratch directory that holds an empty netmail directory, net/.
+class netmail_test : public scratch_test {
+  protected:
+    void SetUp() override;
+};
+
+/// The moment that the date text of a message's header stands for, read as
+/// UTC; nullopt when the message is too short to hold one or the text is no date.
+std::optional<std::time_t> header_date(const std::string& msg);
+
 /// A system call that a child is to see fail with err: always, or, with arg
 /// set, only when (its argument arg, low 32 bits) & mask == value.
 struct denied_call {
@@ -148,5 +165,5 @@ std::vector<std::string> strace_words(const std::vector<std::string>& options,
 /// Why the program under test cannot run under strace here, or empty.
 std::string why_no_strace();
 
-/// In a child: every signal at its default and unblocked, no core files.
-void default_signals();
+/// In a child: no core files.
+void no_core_files();

@@ -45,15 +45,12 @@ say(const char* what)
     return 0;
 }
 
+/* Opens path with mode and sharing mode share, prints "held" and keeps it
+ * open until release exists. */
 static int
-hold(const char* path, const char* deny, const char* release)
+hold_open(const char* path, const char* mode, int share, const char* release)
 {
-    int share = _SH_DENYNO;
-    if (strcmp(deny, "write") == 0)
-        share = _SH_DENYWR;
-    else if (strcmp(deny, "all") == 0)
-        share = _SH_DENYRW;
-    FILE* f = _fsopen(path, "r+b", share);
+    FILE* f = _fsopen(path, mode, share);
     if (f == NULL) {
         printf("failed %d\n", errno);
         return 1;
@@ -64,18 +61,15 @@ hold(const char* path, const char* deny, const char* release)
     return 0;
 }
 
+/* The sharing mode that a "hold" command names. */
 static int
-hold_for_reading(const char* path, const char* release)
+share_of(const char* deny)
 {
-    FILE* f = _fsopen(path, "rb", _SH_DENYNO);
-    if (f == NULL) {
-        printf("failed %d\n", errno);
-        return 1;
-    }
-    say("held");
-    wait_for(release);
-    fclose(f);
-    return 0;
+    if (strcmp(deny, "write") == 0)
+        return _SH_DENYWR;
+    if (strcmp(deny, "all") == 0)
+        return _SH_DENYRW;
+    return _SH_DENYNO;
 }
 
 static int
@@ -144,9 +138,9 @@ int
 main(int argc, char** argv)
 {
     if (argc == 5 && strcmp(argv[1], "hold") == 0)
-        return hold(argv[2], argv[3], argv[4]);
+        return hold_open(argv[2], "r+b", share_of(argv[3]), argv[4]);
     if (argc == 4 && strcmp(argv[1], "read") == 0)
-        return hold_for_reading(argv[2], argv[3]);
+        return hold_open(argv[2], "rb", _SH_DENYNO, argv[3]);
     if (argc == 4 && strcmp(argv[1], "try") == 0)
         return try_open(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "lock") == 0)
