@@ -364,7 +364,9 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
 TEST_F(Safety, StaleTemporaryFilesAreSwept)
 {
     if (program_is_windows())
-        GTEST_SKIP() << "the Windows scan sees only the messages";
+        GTEST_SKIP()
+            << "the Windows sweep reads the change time, which cannot be set back: "
+               "Windows.TemporaryNamesAreUnpredictableAndLeftoversAreSwept moves the clock";
     // What killed runs left, and what only looks like it.
     struct entry_case {
         const char* name;
