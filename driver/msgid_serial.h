@@ -5,8 +5,13 @@
 #include <string>
 
 /// The name of the file in a netmail directory that keeps the last serial
-/// given: a dot-name that no mail processor takes for a message.
+/// given: a dot-name that no mail processor takes for a message; on DOS an
+/// 8.3 name of the same kind.
+#ifdef SCRIVOX_DOS
+inline constexpr const char* serial_file_name = "SCRIVOX.SER";
+#else
 inline constexpr const char* serial_file_name = ".scrivox-msgid";
+#endif
 
 /// A serial, and what went wrong with the file that keeps them, if anything.
 struct msgid_serial {

@@ -2,8 +2,16 @@
 
 namespace {
 
+#ifdef SCRIVOX_DOS
+// An 8.3 name: "SX", six hexadecimal digits, ".TMP".
+constexpr std::string_view temp_prefix = "SX";
+constexpr std::string_view temp_suffix = ".TMP";
+constexpr int temp_digits = 6;
+#else
 constexpr std::string_view temp_prefix = ".scrivox-";
 constexpr std::string_view temp_suffix = ".tmp";
+constexpr int temp_digits = 16;
+#endif
 
 char
 lower_ascii(char c)
@@ -31,7 +39,7 @@ staged_temp_name(const char* dir, std::uint64_t random_bits)
     static constexpr char hex[] = "0123456789abcdef";
     std::string name = dir;
     name += temp_prefix;
-    for (int shift = 60; shift >= 0; shift -= 4)
+    for (int shift = 4 * temp_digits - 4; shift >= 0; shift -= 4)
         name += hex[(random_bits >> shift) & 0xF];
     name += temp_suffix;
     return name;
@@ -40,6 +48,17 @@ staged_temp_name(const char* dir, std::uint64_t random_bits)
 bool
 is_staged_temp_name(std::string_view name)
 {
+#ifdef SCRIVOX_DOS
+    // The short prefix is no mark of ours alone: the whole form must match.
+    if (name.size() != temp_prefix.size() + temp_digits + temp_suffix.size() ||
+        !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
+        return false;
+    for (const char c : name.substr(temp_prefix.size(), temp_digits))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+#else
     return name.size() >= temp_prefix.size() + temp_suffix.size() &&
            name.starts_with(temp_prefix) && name.ends_with(temp_suffix);
+#endif
 }

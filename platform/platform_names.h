@@ -10,11 +10,12 @@ bool ends_with_nocase(std::string_view name, std::string_view suffix);
 
 /// The temporary name of a staged file: in the directory prefix dir, a
 /// dot-name that no mail processor takes for a message, made unique and
-/// unpredictable by the 64 random bits it carries.
+/// unpredictable by the 64 random bits it carries; on DOS the 8.3 name
+/// "SX" + six hexadecimal digits + ".TMP", with 24 of them.
 std::string staged_temp_name(const char* dir, std::uint64_t random_bits);
 
 /// True for the names that staged_temp_name forms, and that earlier versions
-/// formed: ".scrivox-*.tmp", letter case as given.
+/// formed: ".scrivox-*.tmp", letter case as given; on DOS "SX??????.TMP".
 bool is_staged_temp_name(std::string_view name);
 
 /// How long a temporary file stays untouched before a scan takes it for the

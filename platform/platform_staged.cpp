@@ -2,16 +2,13 @@
 #include "platform_staged.h"
 
 #include "platform.h"
+#include "platform_limits.h"
 #include "platform_names.h"
 
 #include <atomic>
 #include <cstring>
 
 namespace {
-
-// Long enough for any path the systems can open: 32767 UTF-16 units on
-// Windows, each at most three bytes of UTF-8 within the basic plane.
-constexpr std::size_t pending_path_max = 3 * 32768;
 
 // One record per kind, in static storage: a handler never meets a freed
 // string. The path is written only while the record is not armed, and the

@@ -1,0 +1,109 @@
+// The DOS services that the programs use, as the runtime hands them over.
+// The whole program lives in one 64 KB segment (code, data, heap and stack,
+// with the PSP at its start), so a pointer is an offset in it and every
+// service that takes DS:DX or ES:BX takes it directly.
+#pragma once
+
+#include <stdint.h>
+
+namespace dosrt {
+
+/// The registers of an int 21h call, in and out; carry is the carry flag
+/// that the call returned.
+struct regs {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0;
+    uint8_t carry = 0;
+};
+
+/// Calls int 21h with r; false when the call set the carry flag (AX then
+/// holds the DOS error code).
+bool int21(regs& r);
+
+/// DOS error codes that callers tell apart.
+constexpr uint16_t err_no_function = 1, err_file_not_found = 2, err_path_not_found = 3,
+                   err_access_denied = 5, err_bad_handle = 6, err_no_more_files = 18,
+                   err_sharing_violation = 32, err_lock_violation = 33, err_file_exists = 80;
+
+/// Open modes of function 3Dh: access in the low bits, sharing above.
+constexpr uint8_t open_read = 0x00, open_write = 0x01, open_read_write = 0x02;
+constexpr uint8_t deny_all = 0x10, deny_write = 0x20, deny_read = 0x30, deny_none = 0x40;
+
+/// File attributes.
+constexpr uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
+                  attr_volume = 0x08, attr_directory = 0x10, attr_archive = 0x20;
+
+/// Each call gives 0 or the DOS error code.
+uint16_t open(const char* path, uint8_t mode, uint16_t& handle);        // 3Dh
+uint16_t create_new(const char* path, uint8_t attr, uint16_t& handle);  // 5Bh
+uint16_t close(uint16_t handle);                                        // 3Eh
+uint16_t read(uint16_t handle, void* buf, uint16_t n, uint16_t& got);   // 3Fh
+uint16_t write(uint16_t handle, const void* buf, uint16_t n, uint16_t& put); // 40h
+uint16_t commit(uint16_t handle);                                       // 68h
+uint16_t seek(uint16_t handle, uint8_t whence, uint32_t offset, uint32_t& at); // 42h
+uint16_t remove(const char* path);                                      // 41h
+uint16_t rename(const char* from, const char* to);                      // 56h
+uint16_t attributes(const char* path, uint16_t& attr);                  // 4300h
+uint16_t file_stamp(uint16_t handle, uint16_t& date, uint16_t& time);   // 5700h
+uint16_t device_info(uint16_t handle, uint16_t& info);                  // 4400h
+uint16_t duplicate_to(uint16_t handle, uint16_t target);                // 46h
+uint16_t duplicate(uint16_t handle, uint16_t& copy);                    // 45h
+
+/// What a directory search finds: the DTA that find first / next fill.
+struct found_entry {
+    uint8_t reserved[21];
+    uint8_t attr;
+    uint16_t time, date;
+    uint32_t size;
+    char name[13];
+    uint8_t pad[85];
+};
+/// Find first (4Eh) and find next (4Fh) into entry, which becomes the DTA.
+uint16_t find_first(const char* pattern, uint8_t attrs, found_entry& entry);
+uint16_t find_next(found_entry& entry);
+
+/// The DOS clock: local time, as the user set it.
+struct local_clock {
+    uint16_t year;
+    uint8_t month, day, hour, minute, second, hundredths;
+};
+local_clock read_clock(); // 2Ah / 2Ch, read again when the date turned meanwhile
+
+/// The BIOS timer ticks since midnight (about 18.2 a second).
+uint32_t bios_ticks();
+
+/// Runs the program path with the command tail tail (a length byte, the
+/// text and a CR) and the parent's environment; 0 or the DOS error code.
+/// Afterwards exit_code holds its exit code and how it ended (4Dh).
+uint16_t exec(const char* path, const uint8_t* tail, uint8_t& exit_code, uint8_t& how);
+
+/// A critical error (int 24h) is answered with "fail": the call that met it
+/// fails with an error code, and nobody is asked "Abort, Retry, Fail?".
+void fail_critical_errors();
+
+/// Ctrl-C and Ctrl-Break (int 23h) call on_break, which ends the program
+/// (with end_now) or returns to let it go on. While held (hold_break), a
+/// break is kept until release_break, which then calls on_break.
+void on_break(void (*handler)());
+void hold_break();
+void release_break();
+
+/// Ends the program at once with status, without flushing or running any
+/// destructor: for the break handler.
+[[noreturn]] void end_now(uint8_t status);
+
+/// Reads and writes the PC's I/O ports.
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+
+/// Seconds since 1970 of a local date and time, without regard to time zones.
+uint32_t local_seconds(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                       uint8_t second);
+/// The same of a DOS file date and time.
+uint32_t stamp_seconds(uint16_t date, uint16_t time);
+
+} // namespace dosrt
+
+/// A stream (the C library's FILE) that reads the open handle in binary,
+/// buffered; closing it closes the handle. Null when no memory is left (the
+/// handle stays open).
+extern "C" struct _IO_FILE* dosrt_open_stream(uint16_t handle);

@@ -1,0 +1,20 @@
+# Prints how a DOS program fills its 64 KB segment, and fails when it does
+# not fit: ELF is the linked program, IMAGE its .EXE or .COM.
+execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+foreach(name __image_end __bss_end __stack_bytes)
+  string(REGEX MATCH "([0-9a-fA-F]+) [a-zA-Z] ${name}\n" found "${symbols}")
+  if(NOT found)
+    message(FATAL_ERROR "${ELF}: no symbol ${name}")
+  endif()
+  math(EXPR ${name} "0x${CMAKE_MATCH_1}")
+endforeach()
+file(SIZE ${IMAGE} file_bytes)
+math(EXPR image "${__image_end} - 256")
+math(EXPR bss "${__bss_end} - ${__image_end}")
+math(EXPR heap "65532 - ${__stack_bytes} - ${__bss_end}")
+get_filename_component(name ${IMAGE} NAME)
+message(STATUS "${name}: ${file_bytes} bytes; code and data ${image}, bss ${bss}, "
+               "stack ${__stack_bytes}, heap ${heap} of the 64 KB segment")
+if(heap LESS 2048)
+  message(FATAL_ERROR "${name} leaves ${heap} bytes of heap in its 64 KB segment")
+endif()

@@ -1,0 +1,23 @@
+// What the runtime's own parts share.
+#pragma once
+
+#include <stdint.h>
+
+extern "C" {
+[[noreturn]] void exit(int status);
+void* malloc(unsigned int size);
+void free(void* p);
+}
+
+/// The environment block, copied into the segment; null when there is none.
+extern const char* dosrt_environment;
+
+void dosrt_heap_init();
+void dosrt_streams_init();
+void dosrt_streams_flush();
+
+/// malloc without the checks for a size of 0.
+void* dosrt_alloc(unsigned int size);
+
+/// Writes the bytes to standard error unbuffered, for the last words of a run.
+void dosrt_say(const char* text);

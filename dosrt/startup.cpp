@@ -1,0 +1,134 @@
+// From DOS to main and back: the static constructors, the words of the
+// command line, the environment, and the end of the program with its status.
+#include "dos.h"
+#include "runtime.h"
+
+extern "C" {
+int main(int argc, char** argv);
+extern void (*__init_array_start[])();
+extern void (*__init_array_end[])();
+}
+
+namespace {
+
+// The command tail at PSP:80h: a length byte and at most 126 characters.
+constexpr uintptr_t tail_at = 0x80;
+constexpr int max_words = 64;
+
+char g_tail[128];
+char* g_argv[max_words + 2];
+char g_program[] = "SCRIVOX";
+
+uint8_t
+far_byte(uint16_t segment, uint16_t offset)
+{
+    uint8_t v = 0;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+                 : "=q"(v)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                 : "memory");
+    return v;
+}
+
+// The environment block, copied into our segment: NAME=value strings, each
+// ended by a NUL, and an empty one at the end.
+void
+copy_environment()
+{
+    const uint16_t segment = *reinterpret_cast<volatile uint16_t*>(0x2C);
+    uint16_t n = 0;
+    if (segment != 0)
+        while (n < 0x7FFE && (far_byte(segment, n) != 0 || far_byte(segment, n + 1) != 0))
+            ++n;
+    const uint16_t size = segment != 0 && n > 0 ? static_cast<uint16_t>(n + 2) : 1;
+    char* env = static_cast<char*>(dosrt_alloc(size));
+    if (env == nullptr)
+        return;
+    for (uint16_t i = 0; i + 1 < size; ++i)
+        env[i] = static_cast<char>(far_byte(segment, i));
+    env[size - 1] = '\0';
+    dosrt_environment = env;
+}
+
+// Splits the command tail into words as DOS C libraries have always done:
+// blanks and tabs separate words, double quotes hold blanks in a word,
+// 2n backslashes before a quote stand for n and let it quote, 2n+1 for n
+// and a literal quote, and any other backslash for itself.
+int
+split_words(char* text)
+{
+    int argc = 0;
+    g_argv[argc++] = g_program;
+    char* in = text;
+    for (;;) {
+        while (*in == ' ' || *in == '\t')
+            ++in;
+        if (*in == '\0' || argc == max_words + 1)
+            break;
+        char* out = in;
+        g_argv[argc++] = out;
+        bool quoted = false;
+        for (;;) {
+            int slashes = 0;
+            while (*in == '\\') {
+                ++slashes;
+                ++in;
+            }
+            if (*in == '"') {
+                for (int i = 0; i < slashes / 2; ++i)
+                    *out++ = '\\';
+                if (slashes % 2 == 1) {
+                    *out++ = '"';
+                } else if (quoted && in[1] == '"') {
+                    *out++ = '"'; // "" inside quotes: a quote
+                    ++in;
+                } else {
+                    quoted = !quoted;
+                }
+                ++in;
+                continue;
+            }
+            for (int i = 0; i < slashes; ++i)
+                *out++ = '\\';
+            if (*in == '\0' || (!quoted && (*in == ' ' || *in == '\t')))
+                break;
+            *out++ = *in++;
+        }
+        const bool end = *in == '\0';
+        *out = '\0';
+        if (end)
+            break;
+        ++in;
+    }
+    g_argv[argc] = nullptr;
+    return argc;
+}
+
+int
+take_command_line()
+{
+    const auto* psp = reinterpret_cast<const volatile char*>(tail_at);
+    uint8_t len = static_cast<uint8_t>(psp[0]);
+    if (len > 126)
+        len = 126;
+    uint8_t i = 0;
+    for (; i < len && psp[1 + i] != '\r'; ++i)
+        g_tail[i] = psp[1 + i];
+    g_tail[i] = '\0';
+    return split_words(g_tail);
+}
+
+} // namespace
+
+extern "C" [[noreturn]] void
+dosrt_start()
+{
+    // First of all: the tail lies in the default DTA, which a search overwrites.
+    const int argc = take_command_line();
+    dosrt_heap_init();
+    copy_environment();
+    dosrt_streams_init();
+    for (void (**f)() = __init_array_start; f != __init_array_end; ++f)
+        (*f)();
+    exit(main(argc, g_argv));
+}

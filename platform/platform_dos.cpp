@@ -1,0 +1,124 @@
+// Files on DOS: opened with sharing modes (deny none), so that a text that
+// another program holds open can be read. DOS has no inode: a file is known
+// again by its size, date and time.
+#include "dosrt/dos.h"
+#include "platform.h"
+
+namespace {
+
+// A file, not a device (CON, NUL, a printer): DOS says so of the handle.
+bool
+is_device(std::uint16_t handle)
+{
+    std::uint16_t info = 0;
+    return dosrt::device_info(handle, info) == 0 && (info & 0x80) != 0;
+}
+
+std::FILE*
+stream_of(std::uint16_t handle)
+{
+    std::FILE* f = dosrt_open_stream(handle);
+    if (f == nullptr)
+        dosrt::close(handle);
+    return f;
+}
+
+// Size, date and time of a file, as the identity of a read_file.
+read_file::identity
+identity_of(std::uint32_t size, std::uint16_t date, std::uint16_t time)
+{
+    return {0, size, static_cast<std::uint64_t>(date) << 16 | time, 0};
+}
+
+bool
+identify(std::uint16_t handle, read_file::identity& id)
+{
+    std::uint16_t date = 0, time = 0;
+    std::uint32_t at = 0, size = 0;
+    if (dosrt::file_stamp(handle, date, time) != 0 || dosrt::seek(handle, 2, 0, size) != 0 ||
+        dosrt::seek(handle, 0, 0, at) != 0)
+        return false;
+    id = identity_of(size, date, time);
+    return true;
+}
+
+} // namespace
+
+std::FILE*
+open_shared_read(const char* path)
+{
+    std::uint16_t handle = 0;
+    if (dosrt::open(path, dosrt::open_read | dosrt::deny_none, handle) != 0)
+        return nullptr; // a directory too: DOS opens none
+    return stream_of(handle);
+}
+
+void
+claim_standard_streams()
+{
+    // From here on a disk error fails the call that met it: no prompt waits
+    // for an answer that an unattended run never gives.
+    dosrt::fail_critical_errors();
+    for (std::uint16_t h = 0; h <= 2; ++h) {
+        std::uint16_t info = 0;
+        if (dosrt::device_info(h, info) != dosrt::err_bad_handle)
+            continue;
+        std::uint16_t null = 0;
+        if (dosrt::open("NUL", h == 0 ? dosrt::open_read : dosrt::open_write, null) == 0 &&
+            null != h) {
+            dosrt::duplicate_to(null, h);
+            dosrt::close(null);
+        }
+    }
+}
+
+std::FILE*
+open_stdin_read()
+{
+    return stdin; // read in binary by the runtime
+}
+
+bool
+names_non_directory(const char* path)
+{
+    std::uint16_t attr = 0;
+    return dosrt::attributes(path, attr) == 0 && (attr & dosrt::attr_directory) == 0;
+}
+
+bool
+read_file::open(const char* path)
+{
+    close();
+    name_ = path; // the whole path: DOS has no handle on a directory
+    dir_fd_ = -1;
+    identified_ = false;
+    std::uint16_t handle = 0;
+    if (dosrt::open(path, dosrt::open_read | dosrt::deny_none, handle) != 0)
+        return false;
+    if (!is_device(handle))
+        identified_ = identify(handle, id_);
+    stream_.reset(stream_of(handle));
+    return stream_ != nullptr;
+}
+
+read_file::removal
+read_file::remove()
+{
+    close();
+    if (!identified_)
+        return removal::failed; // a device: nothing to compare with
+    // The name goes only while it still holds a file of the size, date and
+    // time that was read: one written meanwhile, or put in its place, stays.
+    dosrt::found_entry found{};
+    constexpr std::uint8_t any_file = dosrt::attr_read_only | dosrt::attr_hidden |
+                                      dosrt::attr_system | dosrt::attr_archive;
+    if (dosrt::find_first(name_.c_str(), any_file, found) != 0 ||
+        identity_of(found.size, found.date, found.time) != id_)
+        return removal::changed;
+    return dosrt::remove(name_.c_str()) == 0 ? removal::removed : removal::failed;
+}
+
+read_file::~read_file()
+{
+    close();
+}

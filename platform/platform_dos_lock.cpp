@@ -1,0 +1,103 @@
+// Locked state files on DOS: the file is opened denying all others, which
+// holds while SHARE is loaded (or a network redirector keeps sharing modes);
+// DOS drops it with the handle, also when the program ends.
+#include "dosrt/dos.h"
+#include "locked_file.h"
+
+namespace {
+
+constexpr std::uint8_t exclusive = dosrt::open_read_write | dosrt::deny_all;
+
+// The BIOS timer ticks about 18.2 times a second and starts again at
+// midnight.
+constexpr std::uint32_t ticks_per_day = 0x1800B0;
+
+std::uint32_t
+ticks_since(std::uint32_t start)
+{
+    const std::uint32_t now = dosrt::bios_ticks();
+    return now >= start ? now - start : now + ticks_per_day - start;
+}
+
+// Opens the file, creating it when it is missing. 0, or the DOS error.
+std::uint16_t
+open_or_create(const char* path, std::uint16_t& handle)
+{
+    std::uint16_t e = dosrt::open(path, exclusive, handle);
+    if (e != dosrt::err_file_not_found)
+        return e;
+    e = dosrt::create_new(path, 0, handle);
+    if (e != 0)
+        return e == dosrt::err_file_exists ? dosrt::err_sharing_violation : e;
+    // Created in compatibility mode: opened again with the sharing mode.
+    dosrt::close(handle);
+    return dosrt::open(path, exclusive, handle);
+}
+
+bool
+someone_holds_it(std::uint16_t e)
+{
+    return e == dosrt::err_sharing_violation || e == dosrt::err_lock_violation;
+}
+
+} // namespace
+
+std::int16_t
+locked_file::open(const char* path, int wait_ms)
+{
+    close();
+    const std::uint32_t limit = static_cast<std::uint32_t>(wait_ms) / 55 + 1;
+    const std::uint32_t start = dosrt::bios_ticks();
+    for (;;) {
+        std::uint16_t handle = 0;
+        const std::uint16_t e = open_or_create(path, handle);
+        if (e == 0) {
+            std::uint16_t info = 0;
+            if (dosrt::device_info(handle, info) == 0 && (info & 0x80) != 0) {
+                dosrt::close(handle); // a device, no file
+                return -1;
+            }
+            handle_ = handle;
+            return 0;
+        }
+        if (!someone_holds_it(e))
+            return -1;
+        if (ticks_since(start) >= limit)
+            return -2;
+    }
+}
+
+std::ptrdiff_t
+locked_file::read(char* buf, std::size_t size)
+{
+    std::uint32_t at = 0;
+    const auto h = static_cast<std::uint16_t>(handle_);
+    if (handle_ < 0 || dosrt::seek(h, 0, 0, at) != 0)
+        return -1;
+    std::uint16_t got = 0;
+    const auto n = static_cast<std::uint16_t>(size > 0x8000 ? 0x8000 : size);
+    return dosrt::read(h, buf, n, got) == 0 ? got : -1;
+}
+
+std::int16_t
+locked_file::replace(const char* data, std::size_t size)
+{
+    std::uint32_t at = 0;
+    const auto h = static_cast<std::uint16_t>(handle_);
+    if (handle_ < 0 || size > 0x8000 || dosrt::seek(h, 0, 0, at) != 0)
+        return -1;
+    std::uint16_t put = 0;
+    const auto n = static_cast<std::uint16_t>(size);
+    if (dosrt::write(h, data, n, put) != 0 || put != n)
+        return -1;
+    // A write of no bytes cuts the file where it stands.
+    return dosrt::write(h, data, 0, put) == 0 ? 0 : -1;
+}
+
+void
+locked_file::close()
+{
+    if (handle_ >= 0)
+        dosrt::close(static_cast<std::uint16_t>(handle_));
+    handle_ = -1;
+}

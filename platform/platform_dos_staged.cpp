@@ -1,0 +1,161 @@
+// Staged files on DOS: a temporary 8.3 name made by create-new (5Bh), which
+// never replaces a file, committed (68h) and closed, then renamed (56h),
+// which fails when the final name exists. Ctrl-C and Ctrl-Break remove the
+// temporary file before the run ends.
+#include "dosrt/dos.h"
+#include "platform.h"
+#include "platform_staged.h"
+
+namespace {
+
+// Where the run ends on Ctrl-C: the status of a run that a shell reports
+// as ended by SIGINT.
+constexpr std::uint8_t break_status = 130;
+
+void
+end_on_break()
+{
+    remove_pending_files();
+    dosrt::end_now(break_status);
+}
+
+std::uint16_t
+handle_of(int fd)
+{
+    return static_cast<std::uint16_t>(fd);
+}
+
+} // namespace
+
+namespace staged_sys {
+
+create_status
+create_new(const char* path, int& fd)
+{
+    std::uint16_t handle = 0;
+    const std::uint16_t e = dosrt::create_new(path, 0, handle);
+    if (e == 0) {
+        fd = handle;
+        return create_status::created;
+    }
+    return e == dosrt::err_file_exists ? create_status::name_taken : create_status::failed;
+}
+
+int
+create_unnamed(const char*)
+{
+    return -1; // DOS has no files without a name
+}
+
+long
+write_some(int fd, const void* data, std::size_t n)
+{
+    std::uint16_t put = 0;
+    const auto want = static_cast<std::uint16_t>(n > 0x8000 ? 0x8000 : n);
+    if (dosrt::write(handle_of(fd), data, want, put) != 0 || put == 0)
+        return -1; // a full disk writes less than asked, at last nothing
+    return put;
+}
+
+bool
+close_file(int fd)
+{
+    return dosrt::close(handle_of(fd)) == 0;
+}
+
+bool
+remove_name(const char* path)
+{
+    return dosrt::remove(path) == 0;
+}
+
+std::uint64_t
+random_bits()
+{
+    // DOS has no random source: the clock to the hundredth, the timer ticks
+    // and a counter, stirred. Create-new keeps a guessed name harmless.
+    static std::uint32_t counter = 0;
+    const dosrt::local_clock c = dosrt::read_clock();
+    std::uint32_t x = dosrt::bios_ticks() ^ (static_cast<std::uint32_t>(c.hundredths) << 24) ^
+                      (static_cast<std::uint32_t>(c.second) << 16) ^ ++counter * 0x9E3779B9u;
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    x *= 0x297A2D39u;
+    x ^= x >> 15;
+    return x;
+}
+
+void
+hold_signals()
+{
+    dosrt::hold_break();
+}
+
+void
+release_signals()
+{
+    dosrt::release_break();
+}
+
+void
+remove_pending_file(const char* path, int fd, bool)
+{
+    // An open file is closed first: with SHARE loaded DOS removes none.
+    if (fd >= 0)
+        dosrt::close(handle_of(fd));
+    dosrt::remove(path);
+}
+
+} // namespace staged_sys
+
+void
+guard_signals()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    dosrt::on_break(end_on_break);
+}
+
+std::int16_t
+staged_file::commit()
+{
+    if (fd_ < 0 || committed_)
+        return -1;
+    // Before DOS 3.3 there is no commit: a duplicate handle, closed, writes
+    // the file's buffers and its directory entry all the same.
+    std::uint16_t e = dosrt::commit(handle_of(fd_));
+    if (e == dosrt::err_no_function) {
+        std::uint16_t copy = 0;
+        e = dosrt::duplicate(handle_of(fd_), copy);
+        if (e == 0)
+            e = dosrt::close(copy);
+    }
+    if (e != 0)
+        return -1;
+    committed_ = true;
+    // The rename goes by name, and SHARE renames no open file.
+    const bool closed = staged_sys::close_file(fd_);
+    fd_ = -1;
+    pending_closed(pending_kind::temp);
+    return closed ? 0 : -1;
+}
+
+publish_result
+staged_file::publish(const char* path)
+{
+    if (!committed_ || !named_)
+        return publish_result::failed;
+    staged_sys::hold_signals();
+    const std::uint16_t e = dosrt::rename(temp_.c_str(), path);
+    if (e == 0)
+        forget_temp();
+    staged_sys::release_signals();
+    if (e == 0)
+        return publish_result::published;
+    // DOS refuses a rename onto an existing name as it refuses any other.
+    std::uint16_t attr = 0;
+    return dosrt::attributes(path, attr) == 0 ? publish_result::exists : publish_result::failed;
+}
