@@ -272,12 +272,9 @@ exec(const char* path, const uint8_t* tail, uint8_t& exit_code, uint8_t& how)
         uint16_t tail_off, tail_seg;
         uint16_t fcb1_off, fcb1_seg;
         uint16_t fcb2_off, fcb2_seg;
-    } block = {0,
-               static_cast<uint16_t>(addr(tail)),
-               segment,
-               static_cast<uint16_t>(addr(empty_fcb)),
-               segment,
-               static_cast<uint16_t>(addr(empty_fcb)),
+    } block = {0,       static_cast<uint16_t>(addr(tail)),
+               segment, static_cast<uint16_t>(addr(empty_fcb)),
+               segment, static_cast<uint16_t>(addr(empty_fcb)),
                segment};
     const uint16_t e = dosrt_exec_raw(path, &block);
     if (e != 0)

@@ -71,8 +71,8 @@ struct rule {
 };
 
 struct zone {
-    bool known = false; // TZ was read
-    bool dst = false;   // the zone has daylight saving time
+    bool known = false;               // TZ was read
+    bool dst = false;                 // the zone has daylight saving time
     int32_t std_off = 0, dst_off = 0; // UTC = local + offset, in seconds
     rule start, end;
     char std_name[12] = "UTC", dst_name[12] = "";
@@ -281,8 +281,7 @@ time(long* out)
 {
     read_zone();
     const dosrt::local_clock c = dosrt::read_clock();
-    const uint32_t local =
-        dosrt::local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    const uint32_t local = dosrt::local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second);
     uint32_t t = local + static_cast<uint32_t>(g_zone.std_off);
     if (in_dst(t))
         t = local + static_cast<uint32_t>(g_zone.dst_off);

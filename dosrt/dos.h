@@ -29,27 +29,27 @@ constexpr uint8_t open_read = 0x00, open_write = 0x01, open_read_write = 0x02;
 constexpr uint8_t deny_all = 0x10, deny_write = 0x20, deny_read = 0x30, deny_none = 0x40;
 
 /// File attributes.
-constexpr uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
-                  attr_volume = 0x08, attr_directory = 0x10, attr_archive = 0x20;
+constexpr uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04, attr_volume = 0x08,
+                  attr_directory = 0x10, attr_archive = 0x20;
 
 /// Each call gives 0 or the DOS error code.
-uint16_t open(const char* path, uint8_t mode, uint16_t& handle);        // 3Dh
-uint16_t create_new(const char* path, uint8_t attr, uint16_t& handle);  // 5Bh
-uint16_t close(uint16_t handle);                                        // 3Eh
-uint16_t read(uint16_t handle, void* buf, uint16_t n, uint16_t& got);   // 3Fh
-uint16_t write(uint16_t handle, const void* buf, uint16_t n, uint16_t& put); // 40h
-uint16_t commit(uint16_t handle);                                       // 68h
+uint16_t open(const char* path, uint8_t mode, uint16_t& handle);               // 3Dh
+uint16_t create_new(const char* path, uint8_t attr, uint16_t& handle);         // 5Bh
+uint16_t close(uint16_t handle);                                               // 3Eh
+uint16_t read(uint16_t handle, void* buf, uint16_t n, uint16_t& got);          // 3Fh
+uint16_t write(uint16_t handle, const void* buf, uint16_t n, uint16_t& put);   // 40h
+uint16_t commit(uint16_t handle);                                              // 68h
 uint16_t seek(uint16_t handle, uint8_t whence, uint32_t offset, uint32_t& at); // 42h
-uint16_t remove(const char* path);                                      // 41h
-uint16_t rename(const char* from, const char* to);                      // 56h
-uint16_t attributes(const char* path, uint16_t& attr);                  // 4300h
-uint16_t file_stamp(uint16_t handle, uint16_t& date, uint16_t& time);   // 5700h
-uint16_t device_info(uint16_t handle, uint16_t& info);                  // 4400h
-uint16_t duplicate_to(uint16_t handle, uint16_t target);                // 46h
-uint16_t duplicate(uint16_t handle, uint16_t& copy);                    // 45h
+uint16_t remove(const char* path);                                             // 41h
+uint16_t rename(const char* from, const char* to);                             // 56h
+uint16_t attributes(const char* path, uint16_t& attr);                         // 4300h
+uint16_t file_stamp(uint16_t handle, uint16_t& date, uint16_t& time);          // 5700h
+uint16_t device_info(uint16_t handle, uint16_t& info);                         // 4400h
+uint16_t duplicate_to(uint16_t handle, uint16_t target);                       // 46h
+uint16_t duplicate(uint16_t handle, uint16_t& copy);                           // 45h
 
 /// What a directory search finds: the DTA that find first / next fill.
-struct found_entry {
+struct [[gnu::packed]] found_entry {
     uint8_t reserved[21];
     uint8_t attr;
     uint16_t time, date;

@@ -110,8 +110,8 @@ read_file::remove()
     // The name goes only while it still holds a file of the size, date and
     // time that was read: one written meanwhile, or put in its place, stays.
     dosrt::found_entry found{};
-    constexpr std::uint8_t any_file = dosrt::attr_read_only | dosrt::attr_hidden |
-                                      dosrt::attr_system | dosrt::attr_archive;
+    constexpr std::uint8_t any_file =
+        dosrt::attr_read_only | dosrt::attr_hidden | dosrt::attr_system | dosrt::attr_archive;
     if (dosrt::find_first(name_.c_str(), any_file, found) != 0 ||
         identity_of(found.size, found.date, found.time) != id_)
         return removal::changed;

@@ -104,6 +104,8 @@ take_program_options(int& argc, char** argv)
             argv[out++] = argv[i];
     }
     argc = out;
+    if (program_is_dos())
+        serial_file = "scrivox.ser"; // SCRIVOX.SER, as the runner shows it
 }
 
 const std::vector<std::string>&
@@ -113,9 +115,15 @@ program_words()
 }
 
 bool
+program_is_dos()
+{
+    return !g_program.empty() && g_program.front().ends_with("dosbox-run");
+}
+
+bool
 program_is_windows()
 {
-    if (g_program.empty())
+    if (g_program.empty() || program_is_dos())
         return false;
     std::string last = g_program.back();
     std::transform(last.begin(), last.end(), last.begin(),
@@ -126,7 +134,7 @@ program_is_windows()
 std::string
 dir_separator()
 {
-    return program_is_windows() ? "\\" : "/";
+    return program_is_windows() || program_is_dos() ? "\\" : "/";
 }
 
 const std::vector<std::string>&

@@ -61,8 +61,12 @@ const std::vector<std::string>& program_words();
 /// ".exe"), run under an emulator such as wine.
 bool program_is_windows();
 
+/// True when the program under test is a DOS build, run in DOSBox through
+/// tests/dos/dosbox-run.
+bool program_is_dos();
+
 /// The separator that the program under test appends to a netmail
-/// directory: "\\" for a Windows build, else "/".
+/// directory: "\\" for a Windows or DOS build, else "/".
 std::string dir_separator();
 
 /// The helper program of the Windows tests, as words (an emulator followed by
@@ -104,8 +108,9 @@ std::string read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::string& bytes);
 
 /// The file in which the programs keep the last MSGID serial of a netmail
-/// directory. It is the directory's state, not the output of one run.
-inline const std::string serial_file = ".scrivox-msgid";
+/// directory. It is the directory's state, not the output of one run. The
+/// DOS programs keep it under an 8.3 name.
+inline std::string serial_file = ".scrivox-msgid";
 
 /// Names of the entries of dir, sorted; the MSGID serial file is left out.
 std::vector<std::string> list_dir(const fs::path& dir);

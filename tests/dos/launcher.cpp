@@ -1,0 +1,85 @@
+// LAUNCH.COM: runs one DOS program for the command-line tests, with its
+// standard input, output and error on files, and writes how it ended to a
+// file, which DOSBox's shell can do neither of. Its one argument names a job
+// file of six lines: the program, the input, output, error and status files,
+// and the command tail (at most 126 characters).
+#include "dosrt/dos.h"
+
+#include <stddef.h>
+
+extern "C" int snprintf(char* dst, unsigned int size, const char* fmt, ...);
+
+namespace {
+
+constexpr int job_lines = 6;
+
+char g_job[512];
+char* g_line[job_lines];
+uint8_t g_tail[128];
+
+bool
+read_job(const char* path)
+{
+    uint16_t h = 0, got = 0;
+    if (dosrt::open(path, dosrt::open_read, h) != 0)
+        return false;
+    dosrt::read(h, g_job, sizeof g_job - 1, got);
+    dosrt::close(h);
+    g_job[got] = '\0';
+    char* p = g_job;
+    for (char*& line : g_line) {
+        line = p;
+        while (*p != '\0' && *p != '\r' && *p != '\n')
+            ++p;
+        if (*p == '\r')
+            *p++ = '\0';
+        if (*p == '\n')
+            *p++ = '\0';
+    }
+    return true;
+}
+
+// Puts the file path on the standard handle target: opened for reading, or
+// created for writing.
+bool
+redirect(const char* path, uint16_t target, bool input)
+{
+    uint16_t h = 0;
+    const uint16_t e =
+        input ? dosrt::open(path, dosrt::open_read, h) : dosrt::create_new(path, 0, h);
+    if (e != 0)
+        return false;
+    const bool ok = dosrt::duplicate_to(h, target) == 0;
+    dosrt::close(h);
+    return ok;
+}
+
+} // namespace
+
+extern "C" int
+main(int argc, char** argv)
+{
+    if (argc != 2 || !read_job(argv[1]))
+        return 100;
+    size_t n = 0;
+    for (const char* t = g_line[5]; *t != '\0' && n < 126; ++t)
+        g_tail[1 + n++] = static_cast<uint8_t>(*t);
+    g_tail[0] = static_cast<uint8_t>(n);
+    g_tail[1 + n] = '\r';
+    if (!redirect(g_line[1], 0, true) || !redirect(g_line[2], 1, false) ||
+        !redirect(g_line[3], 2, false))
+        return 101;
+    uint8_t code = 0, how = 0;
+    const uint16_t e = dosrt::exec(g_line[0], g_tail, code, how);
+    char text[32];
+    // The exit code, and how the program ended: 0 normally, 1 by Ctrl-C,
+    // 2 by a critical error, 3 resident; or "exec" and the DOS error.
+    const int len = e != 0 ? snprintf(text, sizeof text, "exec %u\r\n", e)
+                           : snprintf(text, sizeof text, "%u %u\r\n", code, how);
+    uint16_t h = 0, put = 0;
+    if (dosrt::create_new(g_line[4], 0, h) != 0)
+        return 102;
+    dosrt::write(h, text, static_cast<uint16_t>(len), put);
+    dosrt::close(h);
+    return 0;
+}
