@@ -118,7 +118,11 @@ next_block(msg_buffer& b, std::FILE* text, staged_file& out)
         if (flush(b, out, true) != 0)
             return write_failed;
         const std::size_t want = capacity - b.pending - b.ahead;
-        const std::size_t got = std::fread(b.bytes + b.pending + b.ahead, 1, want, text);
+        std::uint8_t* const to = b.bytes + b.pending + b.ahead;
+        std::size_t got = std::fread(to, 1, want, text);
+        // A non-blocking input with nothing yet is waited for, as a blocking one would be.
+        while (got < want && std::ferror(text) != 0 && wait_for_input(text))
+            got += std::fread(to + got, 1, want - got, text);
         b.ahead += got;
         if (got < want) {
             if (std::ferror(text) != 0)
