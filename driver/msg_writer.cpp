@@ -152,7 +152,10 @@ next_block(msg_buffer& b, std::FILE* text, staged_file& out)
             return write_failed;
         std::uint8_t* const fresh = b.bytes + b.pending + b.ahead;
         const std::size_t want = capacity - b.pending - b.ahead;
-        const std::size_t got = std::fread(fresh, 1, want, text);
+        std::size_t got = std::fread(fresh, 1, want, text);
+        // A non-blocking input with nothing yet is waited for, as a blocking one would be.
+        while (got < want && std::ferror(text) != 0 && wait_for_input(text))
+            got += std::fread(fresh + got, 1, want - got, text);
         if (!guard_text(b, fresh, got))
             return text_holds_nul;
         b.ahead += got;

@@ -85,6 +85,17 @@ encode_for_message(char (&text)[N], std::size_t max, const char* what)
     return false;
 }
 
+// The usage text and the version are all that such a run gives: a caller
+// must learn when they reached nobody.
+bool
+answer_written()
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !stdout_was_closed())
+        return true;
+    print_error("Error: Can't write to standard output\n");
+    return false;
+}
+
 } // namespace
 
 int
@@ -98,11 +109,13 @@ scrivox_main(int num, char** args)
     const request asked = find_request(num, args);
     if (asked == request::version) {
         std::printf("Scrivox utility %s %s\n", t_ver, copyright);
-        return 0;
+        return answer_written() ? 0 : 2;
     }
     std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
     if (num <= 1 || asked == request::help) {
         std::printf(usage_text, t_prod);
+        if (!answer_written())
+            return 2;
         return asked == request::help ? 0 : 1;
     }
 

@@ -99,6 +99,18 @@ claim_standard_streams()
     // fails every read and write; no file the program opens takes its place.
 }
 
+bool
+stdout_was_closed()
+{
+    return false; // its stream fails every write instead
+}
+
+bool
+wait_for_input(std::FILE*)
+{
+    return false; // the C runtime reads no handle without waiting
+}
+
 std::FILE*
 open_stdin_read()
 {
