@@ -155,6 +155,8 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
          [](const fs::path& p) { write_bytes(p, "hello world\n"); }, false, no_serial},
         {"a serial without its line feed",
          [](const fs::path& p) { write_bytes(p, "ffff0000"); }, false, no_serial},
+        {"a serial with bytes after its line",
+         [](const fs::path& p) { write_bytes(p, "0000000a\nxyz"); }, false, no_serial},
         {"the last serial there is",
          [](const fs::path& p) { write_bytes(p, "ffffffff\n"); }, false,
          "Warning: " + file + " holds the last MSGID serial, ffffffff; it comes from the clock\n"},
@@ -194,6 +196,7 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted + c.warning);
         const std::uint32_t s = msgid_serial_of(net() / "1.msg");
+        EXPECT_NE(s, 0u); // what ffffffff + 1 would wrap to
         if (c.ahead) {
             EXPECT_EQ(s, 0xffff0001u);
         } else if (c.warning.empty()) {
