@@ -142,10 +142,6 @@ reference_words()
     return g_reference;
 }
 
-namespace {
-
-// The program's words with each file among them (the program, not the
-// emulator found on PATH) replaced by a copy that every user can run.
 const std::vector<std::string>&
 shared_program_words()
 {
@@ -173,6 +169,8 @@ shared_program_words()
     }
     return g_shared.words;
 }
+
+namespace {
 
 // In the child: every signal back at its default and none blocked, so that a
 // run does not inherit what the test program was started with (a shell's

@@ -74,6 +74,11 @@ const std::vector<std::string>& probe_words();
 /// Empty when not given.
 const std::vector<std::string>& reference_words();
 
+/// The words of the program under test with each file among them (the
+/// program, not an emulator found on PATH) replaced by a copy that every user
+/// can run, wherever the tree is; what runs with as_nobody use.
+const std::vector<std::string>& shared_program_words();
+
 /// Starts the program under test with args and does not wait: standard
 /// output goes to out, standard error to err (to out as well when err is empty).
 /// The child starts with every signal at its default and none blocked,
