@@ -32,9 +32,13 @@ constexpr std::size_t capacity = io_size + block_size; // ... out of one buffer 
 struct msg_buffer {
     std::uint8_t bytes[capacity];
     std::size_t pending; // [0, pending) waits to be written
+    std::size_t flushed; // bytes written to the file before them
     std::size_t ahead;   // the next `ahead` bytes were read from the text but not taken yet
     bool text_end;       // the text has been read to its end
     bool after_cr;       // the text byte before the next one is a CR
+    bool line_start;     // the next text byte read begins a line
+    unsigned long long text_read; // bytes read from the text so far
+    unsigned long long nul_at;    // where the text holds a NUL byte, once one is found
 };
 
 // Static and fixed: memory does not grow with the text, and only the pages
@@ -43,6 +47,7 @@ msg_buffer g_buf;
 
 constexpr std::ptrdiff_t read_failed = -1;
 constexpr std::ptrdiff_t write_failed = -2;
+constexpr std::ptrdiff_t text_holds_nul = -3;
 
 template <std::size_t N>
 void
@@ -79,6 +84,35 @@ mend_line_feeds(std::uint8_t* p, std::size_t n, bool& after_cr)
     after_cr = ends_in_cr;
 }
 
+// The text must not end the message early or speak for it. A stored
+// message ends at its first NUL, so a text that holds one is refused: what
+// follows it would be lost downstream. A line that begins with 0x01 is a
+// control line, so a text line could reroute the mail (INTL) or give it a
+// second MSGID: that 0x01 is written as '@', as gateways do, and the line
+// stays readable. Checks the n bytes just read at p; false when one is a NUL.
+bool
+guard_text(msg_buffer& b, std::uint8_t* p, std::size_t n)
+{
+    if (n == 0)
+        return true;
+    if (const void* nul = std::memchr(p, '\0', n); nul != nullptr) {
+        b.nul_at = b.text_read +
+                   static_cast<unsigned long long>(static_cast<const std::uint8_t*>(nul) - p);
+        return false;
+    }
+    std::uint8_t* const end = p + n;
+    for (std::uint8_t* q = p; q < end; ++q) {
+        q = static_cast<std::uint8_t*>(std::memchr(q, '\001', static_cast<std::size_t>(end - q)));
+        if (q == nullptr)
+            break;
+        if (q == p ? b.line_start : q[-1] == '\r' || q[-1] == '\n')
+            *q = '@';
+    }
+    b.line_start = end[-1] == '\r' || end[-1] == '\n';
+    b.text_read += n;
+    return true;
+}
+
 // Writes every pending byte, or with `whole_pieces` only a whole piece, when
 // there is one.
 std::int16_t
@@ -91,6 +125,7 @@ flush(msg_buffer& b, staged_file& out, bool whole_pieces = false)
         return -1;
     std::memmove(b.bytes, b.bytes + n, b.pending - n + b.ahead);
     b.pending -= n;
+    b.flushed += n;
     return 0;
 }
 
@@ -118,8 +153,14 @@ next_block(msg_buffer& b, std::FILE* text, staged_file& out)
         // Fewer than io_size bytes then remain pending, so there is room.
         if (flush(b, out, true) != 0)
             return write_failed;
+        std::uint8_t* const fresh = b.bytes + b.pending + b.ahead;
         const std::size_t want = capacity - b.pending - b.ahead;
-        const std::size_t got = std::fread(b.bytes + b.pending + b.ahead, 1, want, text);
+        std::size_t got = std::fread(fresh, 1, want, text);
+        // A non-blocking input with nothing yet is waited for, as a blocking one would be.
+        while (got < want && std::ferror(text) != 0 && wait_for_input(text))
+            got += std::fread(fresh + got, 1, want - got, text);
+        if (!guard_text(b, fresh, got))
+            return text_holds_nul;
         b.ahead += got;
         if (got < want) {
             if (std::ferror(text) != 0)
@@ -154,16 +195,31 @@ numbers_used_up()
     return -1;
 }
 
-enum class failure { none, read, write };
+enum class failure { none, read, write, nul };
+
+// The eight digits of a MSGID serial.
+struct serial_digits {
+    char text[9];
+};
+
+serial_digits
+format_serial(std::uint32_t serial)
+{
+    serial_digits d{};
+    std::snprintf(d.text, sizeof d.text, "%08lx", static_cast<unsigned long>(serial));
+    return d;
+}
 
 // Header, control lines, text and tear line, in file order, then the file
-// is committed to the disk.
+// is committed to the disk. serial_at becomes the offset of the serial's
+// digits in the file.
 failure
 write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
-              std::uint32_t serial)
+              std::uint32_t serial, std::size_t& serial_at)
 {
     msg_buffer& b = g_buf;
-    b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
+    b.pending = 0, b.flushed = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
+    b.line_start = true, b.text_read = 0, b.nul_at = 0;
 
     const msg_hdr_bytes hb = pack_msg_hdr(hdr);
     std::memcpy(b.bytes, hb.data(), hb.size());
@@ -180,10 +236,13 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
                  std::snprintf(line, sizeof line, "\001INTL %d:%d/%d %d:%d/%d\r", dest_zone,
                                dest_net, dest_node, zone, net, node)) != 0)
         return failure::write;
-    if (put_line(b, out, line,
-                 std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %08lx\r\001PID: %s %s\r",
-                               zone, net, node, point, static_cast<unsigned long>(serial), t_prod,
-                               t_ver)) != 0)
+    const int msgid =
+        std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %s\r\001PID: %s %s\r", zone, net,
+                      node, point, format_serial(serial).text, t_prod, t_ver);
+    // The digits end the MSGID line, at its first CR.
+    const char* const serial_end = std::strchr(line, '\r');
+    serial_at = b.flushed + b.pending + static_cast<std::size_t>(serial_end - line) - 8;
+    if (put_line(b, out, line, msgid) != 0)
         return failure::write;
     if (auxattr != 0 && put_line(b, out, line,
                                  std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
@@ -211,6 +270,8 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
                 return failure::read;
             if (actual == write_failed)
                 return failure::write;
+            if (actual == text_holds_nul)
+                return failure::nul;
         } while (actual == static_cast<std::ptrdiff_t>(block_size));
     }
 
@@ -284,7 +345,8 @@ do_msg()
     const std::time_t when = std::time(nullptr);
     fix_date_at(M_HEADER.date_time, when);
     const msgid_serial serial = next_msgid_serial(out_dir);
-    switch (write_message(msg, M_HEADER, text, when, serial.serial)) {
+    std::size_t serial_at = 0;
+    switch (write_message(msg, M_HEADER, text, when, serial.for_message(when, num), serial_at)) {
     case failure::none:
         break;
     case failure::read:
@@ -295,6 +357,11 @@ do_msg()
         return -1;
     case failure::write:
         print_error("Error: Can't write file %s\n", msg_path(num).c_str());
+        return -1;
+    case failure::nul:
+        // The staged message goes, and the text stays for a second try.
+        print_error("Error: Text file %s holds a NUL byte at offset %llu\n",
+                    text == stdin ? "standard input" : txt.c_str(), g_buf.nul_at);
         return -1;
     }
     text_file.close();
@@ -319,6 +386,14 @@ do_msg()
         if (++num > msg_number_max)
             return numbers_used_up();
         path = msg_path(num);
+        // A serial made of the number follows it.
+        if (serial.problem != msgid_serial::trouble::none) {
+            const serial_digits d = format_serial(serial.for_message(when, num));
+            if (msg.rewrite(serial_at, d.text, 8) != 0) {
+                print_error("Error: Can't write file %s\n", path.c_str());
+                return -1;
+            }
+        }
     }
 
     warn_of_serial(serial);
