@@ -42,6 +42,8 @@ identify(std::uint16_t handle, read_file::identity& id)
     return true;
 }
 
+bool g_stdout_closed = false;
+
 } // namespace
 
 std::FILE*
@@ -63,6 +65,8 @@ claim_standard_streams()
         std::uint16_t info = 0;
         if (dosrt::device_info(h, info) != dosrt::err_bad_handle)
             continue;
+        if (h == 1)
+            g_stdout_closed = true;
         std::uint16_t null = 0;
         if (dosrt::open("NUL", h == 0 ? dosrt::open_read : dosrt::open_write, null) == 0 &&
             null != h) {
@@ -70,6 +74,18 @@ claim_standard_streams()
             dosrt::close(null);
         }
     }
+}
+
+bool
+stdout_was_closed()
+{
+    return g_stdout_closed;
+}
+
+bool
+wait_for_input(std::FILE*)
+{
+    return false; // DOS reads wait until they have something
 }
 
 std::FILE*
@@ -83,6 +99,22 @@ names_non_directory(const char* path)
 {
     std::uint16_t attr = 0;
     return dosrt::attributes(path, attr) == 0 && (attr & dosrt::attr_directory) == 0;
+}
+
+bool
+names_regular_file(const char* path)
+{
+    std::uint16_t attr = 0;
+    if (dosrt::attributes(path, attr) != 0 ||
+        (attr & (dosrt::attr_directory | dosrt::attr_volume)) != 0)
+        return false;
+    // A device answers to its name in every directory.
+    std::uint16_t handle = 0;
+    if (dosrt::open(path, dosrt::open_read | dosrt::deny_none, handle) != 0)
+        return true; // a file that someone holds, or that we may not read
+    const bool device = is_device(handle);
+    dosrt::close(handle);
+    return !device;
 }
 
 bool

@@ -80,7 +80,7 @@ locked_file::read(char* buf, std::size_t size)
 }
 
 std::int16_t
-locked_file::replace(const char* data, std::size_t size)
+locked_file::overwrite(const char* data, std::size_t size)
 {
     std::uint32_t at = 0;
     const auto h = static_cast<std::uint16_t>(handle_);
@@ -88,10 +88,7 @@ locked_file::replace(const char* data, std::size_t size)
         return -1;
     std::uint16_t put = 0;
     const auto n = static_cast<std::uint16_t>(size);
-    if (dosrt::write(h, data, n, put) != 0 || put != n)
-        return -1;
-    // A write of no bytes cuts the file where it stands.
-    return dosrt::write(h, data, 0, put) == 0 ? 0 : -1;
+    return dosrt::write(h, data, n, put) == 0 && put == n ? 0 : -1;
 }
 
 void

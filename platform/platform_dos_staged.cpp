@@ -25,6 +25,21 @@ handle_of(int fd)
     return static_cast<std::uint16_t>(fd);
 }
 
+// Forces the file's buffers and its directory entry to the disk. Before DOS
+// 3.3 there is no commit: a duplicate handle, closed, does it all the same.
+bool
+commit_handle(std::uint16_t h)
+{
+    std::uint16_t e = dosrt::commit(h);
+    if (e == dosrt::err_no_function) {
+        std::uint16_t copy = 0;
+        e = dosrt::duplicate(h, copy);
+        if (e == 0)
+            e = dosrt::close(copy);
+    }
+    return e == 0;
+}
+
 } // namespace
 
 namespace staged_sys {
@@ -124,16 +139,7 @@ staged_file::commit()
 {
     if (fd_ < 0 || committed_)
         return -1;
-    // Before DOS 3.3 there is no commit: a duplicate handle, closed, writes
-    // the file's buffers and its directory entry all the same.
-    std::uint16_t e = dosrt::commit(handle_of(fd_));
-    if (e == dosrt::err_no_function) {
-        std::uint16_t copy = 0;
-        e = dosrt::duplicate(handle_of(fd_), copy);
-        if (e == 0)
-            e = dosrt::close(copy);
-    }
-    if (e != 0)
+    if (!commit_handle(handle_of(fd_)))
         return -1;
     committed_ = true;
     // The rename goes by name, and SHARE renames no open file.
@@ -141,6 +147,30 @@ staged_file::commit()
     fd_ = -1;
     pending_closed(pending_kind::temp);
     return closed ? 0 : -1;
+}
+
+// The handle closed at commit: the temporary file is opened again for the
+// change, denying others its writing.
+std::int16_t
+staged_file::rewrite(std::size_t offset, const void* data, std::size_t size)
+{
+    if (!committed_ || !named_ || size > 0x8000)
+        return -1;
+    committed_ = false;
+    staged_sys::hold_signals();
+    std::uint16_t h = 0;
+    bool ok = dosrt::open(temp_.c_str(), dosrt::open_write | dosrt::deny_write, h) == 0;
+    if (ok) {
+        std::uint32_t at = 0;
+        std::uint16_t put = 0;
+        const auto n = static_cast<std::uint16_t>(size);
+        ok = dosrt::seek(h, 0, static_cast<std::uint32_t>(offset), at) == 0 &&
+             dosrt::write(h, data, n, put) == 0 && put == n && commit_handle(h);
+        ok = dosrt::close(h) == 0 && ok;
+    }
+    staged_sys::release_signals();
+    committed_ = ok;
+    return ok ? 0 : -1;
 }
 
 publish_result

@@ -6,7 +6,7 @@
 
 #ifdef SCRIVOX_DOS
 /// The message is written to its file in pieces of this size.
-inline constexpr std::size_t message_io_size = 8 * 1024;
+inline constexpr std::size_t message_io_size = 4 * 1024;
 /// The longest path that a signal handler's record of a file holds, its NUL
 /// included: DOS paths have at most 80 characters.
 inline constexpr std::size_t pending_path_max = 128;

@@ -34,7 +34,7 @@ make_entry(const fs::path& dir, const std::string& entry)
 }
 
 // FIFOs and symbolic links: a Windows program meets neither on its own
-// system, and wine shows them as plain files.
+// system, and wine shows them as plain files; DOS has neither.
 bool
 has_posix_entry(const std::vector<std::string>& entries)
 {
@@ -96,7 +96,7 @@ class Numbering : public scratch_test {
         // clang-format on
         for (const taken_case& c : cases) {
             SCOPED_TRACE(c.why);
-            if (program_is_windows() && has_posix_entry(c.entries))
+            if ((program_is_windows() || program_is_dos()) && has_posix_entry(c.entries))
                 continue;
             expect_written(run_in(c.entries, {}, in_child), c.want);
             for (const std::string& e : c.entries) {

@@ -1,8 +1,10 @@
 // LAUNCH.COM: runs one DOS program for the command-line tests, with its
 // standard input, output and error on files, and writes how it ended to a
 // file, which DOSBox's shell can do neither of. Its one argument names a job
-// file of six lines: the program, the input, output, error and status files,
-// and the command tail (at most 126 characters).
+// file of seven lines: the program, the input, output, error and status
+// files, the command tail (at most 126 characters), and the local time to set
+// the DOS clock to first ("2026 12 24 4 5 6 78", to the hundredth), or
+// nothing to leave it.
 #include "dosrt/dos.h"
 
 #include <stddef.h>
@@ -11,7 +13,7 @@ extern "C" int snprintf(char* dst, unsigned int size, const char* fmt, ...);
 
 namespace {
 
-constexpr int job_lines = 6;
+constexpr int job_lines = 7;
 
 char g_job[512];
 char* g_line[job_lines];
@@ -54,6 +56,41 @@ redirect(const char* path, uint16_t target, bool input)
     return ok;
 }
 
+int
+take_number(const char*& p)
+{
+    while (*p == ' ')
+        ++p;
+    int v = 0;
+    while (*p >= '0' && *p <= '9')
+        v = v * 10 + (*p++ - '0');
+    return v;
+}
+
+// DOSBox starts its clock from the host's with a lag of up to a second or
+// two, and sets no time by the DOS call; it reads the time from the BIOS
+// timer, which is set here (about 18.2 ticks a second since midnight). The
+// runner gives the moment it started the run, in the run's TZ.
+void
+set_clock(const char* line)
+{
+    if (*line == '\0')
+        return;
+    int v[7];
+    for (int& n : v)
+        n = take_number(line);
+    dosrt::regs r;
+    r.eax = 0x2B00;
+    r.ecx = static_cast<uint32_t>(v[0]);
+    r.edx = static_cast<uint32_t>(v[1] << 8 | v[2]);
+    dosrt::int21(r);
+    const auto secs = static_cast<uint32_t>(v[3] * 3600 + v[4] * 60 + v[5]);
+    // 1193180 / 65536 ticks a second: 18 and 13532 / 65536.
+    const uint32_t ticks =
+        secs * 18 + secs * 13532 / 65536 + static_cast<uint32_t>(v[6]) * 182 / 1000;
+    asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:0x6c" : : "r"(0x40), "r"(ticks) : "memory");
+}
+
 } // namespace
 
 extern "C" int
@@ -69,6 +106,7 @@ main(int argc, char** argv)
     if (!redirect(g_line[1], 0, true) || !redirect(g_line[2], 1, false) ||
         !redirect(g_line[3], 2, false))
         return 101;
+    set_clock(g_line[6]);
     uint8_t code = 0, how = 0;
     const uint16_t e = dosrt::exec(g_line[0], g_tail, code, how);
     char text[32];
