@@ -7,9 +7,9 @@
 
 /// The name of the file in a netmail directory that keeps the last serial
 /// given: a dot-name that no mail processor takes for a message; on DOS an
-/// 8.3 name of the same kind.
+/// 8.3 name (SCRIVOX.SER: DOS keeps names in upper case).
 #ifdef SCRIVOX_DOS
-inline constexpr const char* serial_file_name = "SCRIVOX.SER";
+inline constexpr const char* serial_file_name = "scrivox.ser";
 #else
 inline constexpr const char* serial_file_name = ".scrivox-msgid";
 #endif

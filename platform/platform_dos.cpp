@@ -42,6 +42,7 @@ identify(std::uint16_t handle, read_file::identity& id)
     return true;
 }
 
+bool g_stdin_closed = false; // the program was started without standard input
 bool g_stdout_closed = false;
 
 } // namespace
@@ -65,6 +66,8 @@ claim_standard_streams()
         std::uint16_t info = 0;
         if (dosrt::device_info(h, info) != dosrt::err_bad_handle)
             continue;
+        if (h == 0)
+            g_stdin_closed = true;
         if (h == 1)
             g_stdout_closed = true;
         std::uint16_t null = 0;
@@ -91,7 +94,7 @@ wait_for_input(std::FILE*)
 std::FILE*
 open_stdin_read()
 {
-    return stdin; // read in binary by the runtime
+    return g_stdin_closed ? nullptr : stdin; // read in binary by the runtime
 }
 
 bool

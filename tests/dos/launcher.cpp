@@ -1,10 +1,10 @@
 // LAUNCH.COM: runs one DOS program for the command-line tests, with its
 // standard input, output and error on files, and writes how it ended to a
 // file, which DOSBox's shell can do neither of. Its one argument names a job
-// file of seven lines: the program, the input, output, error and status
-// files, the command tail (at most 126 characters), and the local time to set
-// the DOS clock to first ("2026 12 24 4 5 6 78", to the hundredth), or
-// nothing to leave it.
+// file of seven lines: the program, the input (empty: standard input
+// closed), output, error and status files, the command tail (at most 126 characters), and the local
+// time to set the DOS clock to first ("2026 12 24 4 5 6 78", to the hundredth), or nothing to leave
+// it.
 #include "dosrt/dos.h"
 
 #include <stddef.h>
@@ -86,8 +86,9 @@ set_clock(const char* line)
     dosrt::int21(r);
     const auto secs = static_cast<uint32_t>(v[3] * 3600 + v[4] * 60 + v[5]);
     // 1193180 / 65536 ticks a second: 18 and 13532 / 65536.
+    // One tick more: the clock never shows a moment before the one given.
     const uint32_t ticks =
-        secs * 18 + secs * 13532 / 65536 + static_cast<uint32_t>(v[6]) * 182 / 1000;
+        secs * 18 + secs * 13532 / 65536 + static_cast<uint32_t>(v[6]) * 182 / 1000 + 1;
     asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:0x6c" : : "r"(0x40), "r"(ticks) : "memory");
 }
 
@@ -103,8 +104,9 @@ main(int argc, char** argv)
         g_tail[1 + n++] = static_cast<uint8_t>(*t);
     g_tail[0] = static_cast<uint8_t>(n);
     g_tail[1 + n] = '\r';
-    if (!redirect(g_line[1], 0, true) || !redirect(g_line[2], 1, false) ||
-        !redirect(g_line[3], 2, false))
+    // No input file: the program starts with its standard input closed.
+    const bool input = *g_line[1] != '\0' ? redirect(g_line[1], 0, true) : dosrt::close(0) == 0;
+    if (!input || !redirect(g_line[2], 1, false) || !redirect(g_line[3], 2, false))
         return 101;
     set_clock(g_line[6]);
     uint8_t code = 0, how = 0;
