@@ -158,6 +158,8 @@ TEST_F(Message, HeaderAndControlLines)
     // clang-format on
     for (const msg_case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!command_line_fits(c.args))
+            continue;
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
         EXPECT_EQ(write_msg(c.args, c.own), header(c.hdr) + c.body);

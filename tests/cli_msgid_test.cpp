@@ -183,6 +183,8 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
     // clang-format on
     for (const kept_case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (program_is_dos() && std::string(c.what).find(" link") != std::string::npos)
+            continue; // DOS has no links; DOSBox shows the host's as plain files
         fs::remove_all(net());
         fs::remove(other);
         fs::create_directory(net());

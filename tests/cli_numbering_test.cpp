@@ -44,6 +44,32 @@ has_posix_entry(const std::vector<std::string>& entries)
     return false;
 }
 
+// Whether each file name is one that DOS can hold (8.3, no blank, no plus
+// sign): DOSBox shows any other host name as a made-up 8.3 name.
+bool
+all_dos_names(const std::vector<std::string>& entries)
+{
+    for (const std::string& e : entries) {
+        const std::string name = e.substr(2, e.find('>') - 2);
+        const std::size_t dot = name.find('.');
+        const std::size_t base = std::min(dot, name.size());
+        const std::size_t ext = dot == std::string::npos ? 0 : name.size() - dot - 1;
+        if (base == 0 || base > 8 || ext > 3 || name.find_first_of(" +", 0) != std::string::npos ||
+            (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos))
+            return false;
+    }
+    return true;
+}
+
+// Entries that the program under test cannot meet on its own system.
+bool
+foreign_entries(const std::vector<std::string>& entries)
+{
+    if ((program_is_windows() || program_is_dos()) && has_posix_entry(entries))
+        return true;
+    return program_is_dos() && !all_dos_names(entries);
+}
+
 class Numbering : public scratch_test {
   protected:
     // Fills a fresh net/ with the entries and runs once; returns the run.
@@ -96,7 +122,7 @@ class Numbering : public scratch_test {
         // clang-format on
         for (const taken_case& c : cases) {
             SCOPED_TRACE(c.why);
-            if ((program_is_windows() || program_is_dos()) && has_posix_entry(c.entries))
+            if (foreign_entries(c.entries))
                 continue;
             expect_written(run_in(c.entries, {}, in_child), c.want);
             for (const std::string& e : c.entries) {
@@ -147,7 +173,7 @@ TEST_F(Numbering, LargestLeadingNumberPlusOne)
     // clang-format on
     for (const num_case& c : cases) {
         SCOPED_TRACE(c.why);
-        if (program_is_windows() && has_posix_entry(c.entries))
+        if (foreign_entries(c.entries))
             continue;
         expect_written(run_in(c.entries), c.want);
     }

@@ -132,6 +132,17 @@ program_is_windows()
     return last.ends_with(".exe");
 }
 
+bool
+command_line_fits(const std::vector<std::string>& args)
+{
+    if (!program_is_dos())
+        return true;
+    std::size_t n = 0;
+    for (const std::string& a : args)
+        n += 1 + a.size() + (a.empty() || a.find_first_of(" \t\"") != std::string::npos ? 2 : 0);
+    return n <= 126;
+}
+
 std::string
 dir_separator()
 {
@@ -455,7 +466,7 @@ list_dir(const fs::path& dir)
 {
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        if (e.path().filename() != serial_file)
+        if (e.path().filename() != serial_file && e.path().filename() != linux_serial_file)
             names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -65,6 +65,10 @@ bool program_is_windows();
 /// tests/dos/dosbox-run.
 bool program_is_dos();
 
+/// Whether args fit the command line of the program under test: DOS holds
+/// at most 126 characters (its runner refuses more), every other system far more.
+bool command_line_fits(const std::vector<std::string>& args);
+
 /// The separator that the program under test appends to a netmail
 /// directory: "\\" for a Windows or DOS build, else "/".
 std::string dir_separator();
@@ -115,9 +119,11 @@ void write_bytes(const fs::path& p, const std::string& bytes);
 /// The file in which the programs keep the last MSGID serial of a netmail
 /// directory. It is the directory's state, not the output of one run. The
 /// DOS programs keep it under an 8.3 name.
-inline std::string serial_file = ".scrivox-msgid";
+inline const std::string linux_serial_file = ".scrivox-msgid";
+inline std::string serial_file = linux_serial_file;
 
-/// Names of the entries of dir, sorted; the MSGID serial file is left out.
+/// Names of the entries of dir, sorted; the MSGID serial file is left out
+/// (the Linux programs' too, which a reference build writes).
 std::vector<std::string> list_dir(const fs::path& dir);
 
 /// The serial of the MSGID line of a message from 2:250/12; fails the test

@@ -106,7 +106,10 @@ main(int argc, char** argv)
     g_tail[1 + n] = '\r';
     // No input file: the program starts with its standard input closed.
     const bool input = *g_line[1] != '\0' ? redirect(g_line[1], 0, true) : dosrt::close(0) == 0;
-    if (!input || !redirect(g_line[2], 1, false) || !redirect(g_line[3], 2, false))
+    // "*" for the error file: standard error goes where standard output goes.
+    const bool merged = g_line[3][0] == '*' && g_line[3][1] == '\0';
+    if (!input || !redirect(g_line[2], 1, false) ||
+        !(merged ? dosrt::duplicate_to(1, 2) == 0 : redirect(g_line[3], 2, false)))
         return 101;
     set_clock(g_line[6]);
     uint8_t code = 0, how = 0;
