@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "console.h"
+#include "file_list.h"
 #include "msg_writer.h"
 #include "param_file.h"
 #include "platform/platform.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -148,7 +150,15 @@ scrivox_main(int num, char** args)
         return 2;
     }
     add_dir_separator(out_dir);
-    blanks_for_underscores(sbj);
+    // The subject of a file attach names files, whose names may hold '_';
+    // decided only now, as a -B may follow the -S.
+    const bool attaching = is_file_attach();
+    if (attaching) {
+        if (check_file_list() != 0)
+            return 2;
+    } else {
+        blanks_for_underscores(sbj);
+    }
     blanks_for_underscores(user);
     blanks_for_underscores(dest_user);
 
@@ -160,10 +170,15 @@ scrivox_main(int num, char** args)
         print_error("Illegal destination address, exiting\n");
         return 2;
     }
+    // A file list is encoded whole, to see whether the field holds it.
     if (!encode_for_message(user, name_max, "sender name") ||
         !encode_for_message(dest_user, name_max, "addressee name") ||
-        !encode_for_message(sbj, subject_max, "subject"))
+        !encode_for_message(sbj, attaching ? sizeof sbj - 1 : subject_max, "subject"))
         return 2;
+    if (attaching && std::strlen(sbj) > subject_max) {
+        file_list_too_long();
+        return 2;
+    }
     switch (do_msg()) {
     case 0:
         return 0;

@@ -11,6 +11,7 @@ std::string filename;
 char is_from_file = 0;
 
 char sbj[subject_max * char_bytes_max + 1];
+std::string sbj_given;
 char dest_user[name_max * char_bytes_max + 1] = "Sysop";
 char user[name_max * char_bytes_max + 1] = "Scrivox";
 
@@ -33,6 +34,7 @@ reset_settings()
     filename.clear();
     is_from_file = 0;
     std::memset(sbj, 0, sizeof sbj);
+    sbj_given.clear();
     std::memset(dest_user, 0, sizeof dest_user);
     std::memset(user, 0, sizeof user);
     std::strcpy(dest_user, "Sysop");

@@ -25,6 +25,7 @@ constexpr std::size_t name_max = 35;    // the header's 36-byte fields, less the
 // elsewhere the limits count bytes.
 constexpr std::size_t char_bytes_max = 4;
 extern char sbj[subject_max * char_bytes_max + 1];
+extern std::string sbj_given; // the whole -S value, of which sbj keeps subject_max characters
 extern char dest_user[name_max * char_bytes_max + 1];
 extern char user[name_max * char_bytes_max + 1];
 
@@ -33,6 +34,7 @@ extern char user[name_max * char_bytes_max + 1];
 extern std::int16_t dest_zone, dest_net, dest_node, dest_point;
 
 constexpr std::uint16_t attrib_unset = 0xFFFF;
+constexpr std::uint16_t attrib_file_attached = 0x0010; // File: the subject lists files to send
 extern std::uint16_t attrib;  // header attribute word; attrib_unset until a -B switch
 extern std::uint16_t auxattr; // FLAGS line bits: 0x0008 DIR, 0x0001 IMM, 0x0002 KFS
 

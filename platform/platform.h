@@ -41,6 +41,11 @@ std::FILE* open_stdin_read();
 /// looked at give false.
 bool names_non_directory(const char* path);
 
+/// Whether path, followed through any links, names a regular file (on
+/// Windows a file on a disk, not a directory or a device). A missing entry
+/// and a path that cannot be looked at give false.
+bool names_regular_file(const char* path);
+
 /// Owns a stream and closes it when it goes.
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -157,3 +157,10 @@ names_non_directory(const char* path)
     struct stat st {};
     return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
+
+bool
+names_regular_file(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}

@@ -182,3 +182,20 @@ names_non_directory(const char* path)
     const DWORD attributes = ::GetFileAttributesW(wide_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
+
+bool
+names_regular_file(const char* path)
+{
+    // Opened for its attributes only, a file is kept from us by no sharing
+    // mode; a directory cannot be opened so, and a device is no disk file.
+    const HANDLE h = ::CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = ::GetFileType(h) == FILE_TYPE_DISK &&
+                         ::GetFileInformationByHandle(h, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    ::CloseHandle(h);
+    return regular;
+}

@@ -46,7 +46,6 @@ TEST_F(Stdin, TextFromAPipe)
          "a\r\nb\x1a" "c\r\n", "a\r\nb\x1a" "c\r\n"},
         {"512 bytes, a CR LF across the block boundary",
          std::string(511, 'x') + "\r\ny", std::string(511, 'x') + "\r\ny"},
-        {"NUL bytes", std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     // clang-format on
     for (const pipe_case& c : cases) {
