@@ -32,6 +32,7 @@ constexpr std::size_t capacity = io_size + block_size; // ... out of one buffer 
 struct msg_buffer {
     std::uint8_t bytes[capacity];
     std::size_t pending; // [0, pending) waits to be written
+    std::size_t flushed; // bytes written to the file before them
     std::size_t ahead;   // the next `ahead` bytes were read from the text but not taken yet
     bool text_end;       // the text has been read to its end
     bool after_cr;       // the text byte before the next one is a CR
@@ -124,6 +125,7 @@ flush(msg_buffer& b, staged_file& out, bool whole_pieces = false)
         return -1;
     std::memmove(b.bytes, b.bytes + n, b.pending - n + b.ahead);
     b.pending -= n;
+    b.flushed += n;
     return 0;
 }
 
@@ -195,14 +197,28 @@ numbers_used_up()
 
 enum class failure { none, read, write, nul };
 
+// The eight digits of a MSGID serial.
+struct serial_digits {
+    char text[9];
+};
+
+serial_digits
+format_serial(std::uint32_t serial)
+{
+    serial_digits d{};
+    std::snprintf(d.text, sizeof d.text, "%08lx", static_cast<unsigned long>(serial));
+    return d;
+}
+
 // Header, control lines, text and tear line, in file order, then the file
-// is committed to the disk.
+// is committed to the disk. serial_at becomes the offset of the serial's
+// digits in the file.
 failure
 write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
-              std::uint32_t serial)
+              std::uint32_t serial, std::size_t& serial_at)
 {
     msg_buffer& b = g_buf;
-    b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
+    b.pending = 0, b.flushed = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
     b.line_start = true, b.text_read = 0, b.nul_at = 0;
 
     const msg_hdr_bytes hb = pack_msg_hdr(hdr);
@@ -220,10 +236,13 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
                  std::snprintf(line, sizeof line, "\001INTL %d:%d/%d %d:%d/%d\r", dest_zone,
                                dest_net, dest_node, zone, net, node)) != 0)
         return failure::write;
-    if (put_line(b, out, line,
-                 std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %08lx\r\001PID: %s %s\r",
-                               zone, net, node, point, static_cast<unsigned long>(serial), t_prod,
-                               t_ver)) != 0)
+    const int msgid =
+        std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %s\r\001PID: %s %s\r", zone, net,
+                      node, point, format_serial(serial).text, t_prod, t_ver);
+    // The digits end the MSGID line, at its first CR.
+    const char* const serial_end = std::strchr(line, '\r');
+    serial_at = b.flushed + b.pending + static_cast<std::size_t>(serial_end - line) - 8;
+    if (put_line(b, out, line, msgid) != 0)
         return failure::write;
     if (auxattr != 0 && put_line(b, out, line,
                                  std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
@@ -326,7 +345,8 @@ do_msg()
     const std::time_t when = std::time(nullptr);
     fix_date_at(M_HEADER.date_time, when);
     const msgid_serial serial = next_msgid_serial(out_dir);
-    switch (write_message(msg, M_HEADER, text, when, serial.serial)) {
+    std::size_t serial_at = 0;
+    switch (write_message(msg, M_HEADER, text, when, serial.for_message(when, num), serial_at)) {
     case failure::none:
         break;
     case failure::read:
@@ -366,6 +386,14 @@ do_msg()
         if (++num > msg_number_max)
             return numbers_used_up();
         path = msg_path(num);
+        // A serial made of the number follows it.
+        if (serial.problem != msgid_serial::trouble::none) {
+            const serial_digits d = format_serial(serial.for_message(when, num));
+            if (msg.rewrite(serial_at, d.text, 8) != 0) {
+                print_error("Error: Can't write file %s\n", path.c_str());
+                return -1;
+            }
+        }
     }
 
     warn_of_serial(serial);

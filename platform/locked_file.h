@@ -16,20 +16,24 @@ class locked_file {
     ~locked_file() { close(); }
 
     /// Opens the regular file path for reading and writing, creating it empty
-    /// when it is missing (writable by those who may write its directory),
-    /// never through a symbolic link, and takes its lock,
-    /// waiting for another holder at most wait_ms milliseconds. 0; -1 when
-    /// the file cannot be opened or is no regular file; -2 when the lock was
-    /// not had in time (the file is closed again).
+    /// when it is missing, never through a symbolic link, and takes its lock,
+    /// waiting for another holder at most wait_ms milliseconds. Only those
+    /// who may write its directory may read or write the file: a file of ours
+    /// that grants more loses it. 0; -1 when the file cannot be opened, is no
+    /// regular file or is not the entry path names (Windows: a link led
+    /// elsewhere); -2 when the lock was not had in time; -3 when the file has
+    /// more than one name, so that writing it would change a file elsewhere.
+    /// The file is closed again on any failure.
     std::int16_t open(const char* path, int wait_ms);
 
     /// Reads at most size bytes from the start of the file: their count, or
     /// -1 on failure.
     std::ptrdiff_t read(char* buf, std::size_t size);
 
-    /// Makes size bytes of data the whole contents of the file. 0, or -1 on
-    /// failure (the file may then hold anything).
-    std::int16_t replace(const char* data, std::size_t size);
+    /// Writes size bytes of data at the start of the file; bytes beyond them
+    /// stay, so a file no longer than size ends up holding data alone. 0, or
+    /// -1 on failure (the file may then hold anything).
+    std::int16_t overwrite(const char* data, std::size_t size);
 
     /// Releases the lock and closes the file; harmless when none is open.
     void close();

@@ -67,9 +67,10 @@ using dir_name_fn = void (*)(const char* name, void* ctx);
 /// read-only and archive files count, directories and system files do not.
 /// dir is a prefix as it stands before a file name: empty for the current
 /// directory, else ending in a separator. Where the scan meets the temporary
-/// file of a staged file that a killed run left (a regular file named
-/// ".scrivox-*.tmp", not written for more than 36 hours), it removes it.
-/// Prints nothing.
+/// file of a staged file that a killed run left (a regular file with the
+/// exact name of a temporary file, not written for more than 36 hours, that
+/// no live run marks as its own), it removes that directory entry, never
+/// what a link there leads to. Prints nothing.
 std::int16_t scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx);
 
 /// What scan_dir_files gives besides 0 (the whole directory was read).
@@ -98,7 +99,10 @@ void guard_signals();
 /// processor takes for a message), forced to the disk, and then given its
 /// final name without replacing anything. A staged file that is not
 /// published is removed, also when a signal ends the process while it
-/// exists. None of the calls prints anything.
+/// exists. A temporary name stays marked as live until it is given up (on
+/// POSIX systems by a lock of the open file, on Windows by the open handle
+/// until commit), so that the sweep of scan_dir_files never takes it. None of
+/// the calls prints anything.
 class staged_file {
   public:
     staged_file() = default;
@@ -118,6 +122,11 @@ class staged_file {
     /// on failure.
     std::int16_t commit();
 
+    /// Changes size bytes at offset (within what was written) of the
+    /// committed file and forces them to the disk: the file stays committed.
+    /// 0, or -1 on failure (the file is then no longer committed).
+    std::int16_t rewrite(std::size_t offset, const void* data, std::size_t size);
+
     /// Gives the committed file the name path, in the same directory, never
     /// replacing an existing entry of that name.
     publish_result publish(const char* path);
@@ -136,6 +145,9 @@ class staged_file {
     /// After the link to the final name: removes the temporary name, with
     /// the signals held. published, or published_twice when it stays.
     publish_result drop_temp_name();
+
+    /// After the final name was given: closes the file, which is no longer ours.
+    void close_published();
 
     int fd_ = -1;
     bool committed_ = false;

@@ -16,6 +16,7 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -141,10 +142,6 @@ reference_words()
     return g_reference;
 }
 
-namespace {
-
-// The program's words with each file among them (the program, not the
-// emulator found on PATH) replaced by a copy that every user can run.
 const std::vector<std::string>&
 shared_program_words()
 {
@@ -172,6 +169,8 @@ shared_program_words()
     }
     return g_shared.words;
 }
+
+namespace {
 
 // In the child: every signal back at its default and none blocked, so that a
 // run does not inherit what the test program was started with (a shell's
@@ -399,6 +398,48 @@ write_bytes(const fs::path& p, const std::string& bytes)
 {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t
+msgid_serial_of(const fs::path& msg)
+{
+    const std::string m = read_bytes(msg);
+    const std::string key = "\x01MSGID: 2:250/12.0 ";
+    const std::size_t at = m.find(key);
+    if (at == std::string::npos || m.size() < at + key.size() + 9 ||
+        m[at + key.size() + 8] != '\r') {
+        ADD_FAILURE() << msg << " has no MSGID line";
+        return 0;
+    }
+    const std::string hex = m.substr(at + key.size(), 8);
+    if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        ADD_FAILURE() << "MSGID serial '" << hex << "'";
+        return 0;
+    }
+    return static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+}
+
+void
+expect_fallback_serials(const fs::path& net, int first, int count)
+{
+    std::set<std::uint32_t> serials;
+    for (int num = first; num < first + count; ++num) {
+        const std::uint32_t s = msgid_serial_of(net / (std::to_string(num) + ".msg"));
+        EXPECT_EQ(s & 0x7FFFu, static_cast<std::uint32_t>(num)) << std::hex << s;
+        serials.insert(s);
+    }
+    EXPECT_EQ(serials.size(), static_cast<std::size_t>(count));
+}
+
+void
+run_at_once(int count, const std::vector<std::string>& args,
+            const std::function<run_options(int)>& opts, const fs::path& dir)
+{
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i)
+        pids.push_back(start_program(args, opts(i), dir / ("run" + std::to_string(i)), {}));
+    for (const pid_t pid : pids)
+        EXPECT_EQ(wait_program(pid), 0);
 }
 
 std::vector<std::string>
