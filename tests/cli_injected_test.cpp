@@ -470,4 +470,45 @@ TEST_F(Injected, SerialFileWithoutCuttingOrLocks)
     }
 }
 
+// A run that waits on a quiet pipe for longer than the sweep's day and a
+// half keeps its temporary file: it holds the file's lock, which the sweep
+// of another run tries without waiting.
+TEST_F(Injected, ALiveRunKeepsItsTemporaryFileFromTheSweep)
+{
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    const pid_t live = start_program({"-D2:250/1", "-Ffifo"},
+                                     {.cwd = tmp, .env = env, .in_child = child_with(stagings[1])},
+                                     tmp / "live.out", {});
+    const int fd = open_fifo_writer(tmp / "fifo");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(wait_until_staged(live, tmp / "net"));
+    const std::vector<std::string> staged = list_dir(tmp / "net");
+    ASSERT_EQ(staged.size(), 1u);
+    const fs::path temp = tmp / "net" / staged[0];
+    const timespec old[2] = {
+        {std::time(nullptr) - 40 * 3600, 0},
+        {std::time(nullptr) - 40 * 3600, 0}
+    };
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.c_str(), old, 0), 0);
+
+    const run_result r = run({"-D2:250/1"}, {.env = env});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(temp));
+    ASSERT_EQ(write(fd, "late text\r\n", 11), 11);
+    close(fd);
+    EXPECT_EQ(wait_program(live), 0) << read_bytes(tmp / "live.out");
+    EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{"1.msg", "2.msg"}));
+    EXPECT_TRUE(read_bytes(tmp / "net" / "2.msg").ends_with("late text\r\n" + tear));
+
+    // Once the run is gone, so is its lock: a leftover of the same age goes,
+    // also where the file system has no exclusive rename to set it aside.
+    write_bytes(temp, "left behind");
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.c_str(), old, 0), 0);
+    EXPECT_EQ(
+        run({"-D2:250/1"}, {.env = env, .in_child = child_with(stagings[1], no_links())}).status,
+        0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{"1.msg", "2.msg", "3.msg"}));
+}
+
 } // namespace
