@@ -414,14 +414,25 @@ do_msg()
         rc = msg_written_with_warning;
     }
     if (killrep) {
-        switch (text_file.remove()) {
+        const read_file::removal removal = text_file.remove();
+        const char* kept_as = text_file.kept_as().c_str();
+        switch (removal) {
         case read_file::removal::removed:
             break;
         case read_file::removal::changed:
-            print_error("Warning: File %s was replaced during the run; it is kept\n", txt.c_str());
+            if (*kept_as != '\0')
+                print_error("Warning: File %s was replaced during the run; it is kept as %s\n",
+                            txt.c_str(), kept_as);
+            else
+                print_error("Warning: File %s was replaced during the run; it is kept\n",
+                            txt.c_str());
             break;
         case read_file::removal::failed:
-            print_error("Warning: Can't delete file %s\n", txt.c_str());
+            if (*kept_as != '\0')
+                print_error("Warning: Can't delete file %s; it is kept as %s\n", txt.c_str(),
+                            kept_as);
+            else
+                print_error("Warning: Can't delete file %s\n", txt.c_str());
             break;
         }
     }
