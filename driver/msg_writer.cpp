@@ -6,6 +6,7 @@
 #include "msgid_serial.h"
 #include "platform/platform.h"
 #include "platform/platform_limits.h"
+#include "platform/platform_text.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -414,20 +415,35 @@ do_msg()
         rc = msg_written_with_warning;
     }
     if (killrep) {
-        switch (text_file.remove()) {
+        const read_file::removal removal = text_file.remove();
+        const char* kept_as = text_file.kept_as().c_str();
+        switch (removal) {
         case read_file::removal::removed:
             break;
         case read_file::removal::changed:
-            print_error("Warning: File %s was replaced during the run; it is kept\n", txt.c_str());
+            if (*kept_as != '\0')
+                print_error("Warning: File %s was replaced during the run; it is kept as %s\n",
+                            txt.c_str(), kept_as);
+            else
+                print_error("Warning: File %s was replaced during the run; it is kept\n",
+                            txt.c_str());
             break;
         case read_file::removal::failed:
-            print_error("Warning: Can't delete file %s\n", txt.c_str());
+            if (*kept_as != '\0')
+                print_error("Warning: Can't delete file %s; it is kept as %s\n", txt.c_str(),
+                            kept_as);
+            else
+                print_error("Warning: Can't delete file %s\n", txt.c_str());
             break;
         }
     }
 
-    std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num, user, zone, net,
-                node, point, dest_user, dest_zone, dest_net, dest_node, dest_point);
+    // The names as they stand in the message, in the text form of the other messages.
+    const char* const charset = chrs != nullptr ? chrs->name : nullptr;
+    std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num,
+                text_from_message(user, charset).c_str(), zone, net, node, point,
+                text_from_message(dest_user, charset).c_str(), dest_zone, dest_net, dest_node,
+                dest_point);
     // The report line is the only word of the number: a caller that missed
     // it must know, but the message stays.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

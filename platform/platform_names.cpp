@@ -7,10 +7,12 @@ namespace {
 constexpr std::string_view temp_prefix = "SX";
 constexpr std::string_view temp_suffix = ".TMP";
 constexpr int temp_digits = 6;
+constexpr bool upper_hex = true; // DOS gives the names back in upper case
 #else
 constexpr std::string_view temp_prefix = ".scrivox-";
 constexpr std::string_view temp_suffix = ".tmp";
 constexpr int temp_digits = 16;
+constexpr bool upper_hex = false;
 #endif
 
 char
@@ -48,17 +50,12 @@ staged_temp_name(const char* dir, std::uint64_t random_bits)
 bool
 is_staged_temp_name(std::string_view name)
 {
-#ifdef SCRIVOX_DOS
-    // The short prefix is no mark of ours alone: the whole form must match.
     if (name.size() != temp_prefix.size() + temp_digits + temp_suffix.size() ||
         !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
         return false;
     for (const char c : name.substr(temp_prefix.size(), temp_digits))
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+              (upper_hex && c >= 'A' && c <= 'F')))
             return false;
     return true;
-#else
-    return name.size() >= temp_prefix.size() + temp_suffix.size() &&
-           name.starts_with(temp_prefix) && name.ends_with(temp_suffix);
-#endif
 }

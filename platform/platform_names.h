@@ -14,8 +14,9 @@ bool ends_with_nocase(std::string_view name, std::string_view suffix);
 /// "SX" + six hexadecimal digits + ".TMP", with 24 of them.
 std::string staged_temp_name(const char* dir, std::uint64_t random_bits);
 
-/// True for the names that staged_temp_name forms, and that earlier versions
-/// formed: ".scrivox-*.tmp", letter case as given; on DOS "SX??????.TMP".
+/// True for exactly the names that staged_temp_name forms: ".scrivox-",
+/// 16 lower-case hexadecimal digits, ".tmp"; on DOS "SX", six hexadecimal
+/// digits in either case, ".TMP".
 bool is_staged_temp_name(std::string_view name);
 
 /// How long a temporary file stays untouched before a scan takes it for the
