@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint16_t default_attrib = 0x0181;       // Private + KillSent + Local
 constexpr std::size_t block_size = 512;                // the text is taken in blocks of this size
-constexpr std::size_t io_size = message_io_size;       // the file is written in pieces of this size
+constexpr std::size_t io_size = message_io_size();     // the file is written in pieces of this size
 constexpr std::size_t capacity = io_size + block_size; // ... out of one buffer of this size
 
 // The message collects in one buffer, so a short message is one write. The

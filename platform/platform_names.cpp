@@ -7,12 +7,9 @@ namespace {
 constexpr std::string_view temp_prefix = "SX";
 constexpr std::string_view temp_suffix = ".TMP";
 constexpr int temp_digits = 6;
-constexpr bool upper_hex = true; // DOS gives the names back in upper case
 #else
 constexpr std::string_view temp_prefix = ".scrivox-";
 constexpr std::string_view temp_suffix = ".tmp";
-constexpr int temp_digits = 16;
-constexpr bool upper_hex = false;
 #endif
 
 char
@@ -41,7 +38,11 @@ staged_temp_name(const char* dir, std::uint64_t random_bits)
     static constexpr char hex[] = "0123456789abcdef";
     std::string name = dir;
     name += temp_prefix;
+#ifdef SCRIVOX_DOS
     for (int shift = 4 * temp_digits - 4; shift >= 0; shift -= 4)
+#else
+    for (int shift = 60; shift >= 0; shift -= 4)
+#endif
         name += hex[(random_bits >> shift) & 0xF];
     name += temp_suffix;
     return name;
@@ -50,12 +51,23 @@ staged_temp_name(const char* dir, std::uint64_t random_bits)
 bool
 is_staged_temp_name(std::string_view name)
 {
+#ifdef SCRIVOX_DOS
+    // DOS gives the names back in upper case.
     if (name.size() != temp_prefix.size() + temp_digits + temp_suffix.size() ||
         !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
         return false;
     for (const char c : name.substr(temp_prefix.size(), temp_digits))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-              (upper_hex && c >= 'A' && c <= 'F')))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
             return false;
     return true;
+#else
+    constexpr std::size_t digits = 16;
+    if (name.size() != temp_prefix.size() + digits + temp_suffix.size() ||
+        !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
+        return false;
+    for (const char c : name.substr(temp_prefix.size(), digits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+#endif
 }

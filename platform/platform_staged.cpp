@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t pending_path_max = pending_path_size();
+
 // One record per kind, in static storage: a handler never meets a freed
 // string. The path is written only while the record is not armed, and the
 // one who takes `armed` from true to false owns the removal.
