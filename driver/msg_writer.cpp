@@ -5,6 +5,7 @@
 #include "msg_number.h"
 #include "msgid_serial.h"
 #include "platform/platform.h"
+#include "platform/platform_text.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -436,8 +437,12 @@ do_msg()
         }
     }
 
-    std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num, user, zone, net,
-                node, point, dest_user, dest_zone, dest_net, dest_node, dest_point);
+    // The names as they stand in the message, in the text form of the other messages.
+    const char* const charset = chrs != nullptr ? chrs->name : nullptr;
+    std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num,
+                text_from_message(user, charset).c_str(), zone, net, node, point,
+                text_from_message(dest_user, charset).c_str(), dest_zone, dest_net, dest_node,
+                dest_point);
     // The report line is the only word of the number: a caller that missed
     // it must know, but the message stays.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
