@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace scrivox {
+
 namespace {
 
 // Only this much of an address text is looked at; the rest is ignored.
@@ -210,3 +212,5 @@ check_exact_addr(const char* text)
         return -1;
     return 0;
 }
+
+} // namespace scrivox

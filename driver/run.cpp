@@ -107,8 +107,8 @@ scrivox_main(int num, char** args)
     // The own address from the environment completes from the start values;
     // like -O it must name one node.
     if (std::string dest_addr; env_text("ADDRESS", dest_addr)) {
-        if (check_exact_addr(dest_addr.c_str()) != 0 ||
-            decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
+        if (scrivox::check_exact_addr(dest_addr.c_str()) != 0 ||
+            scrivox::decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
             print_error("Illegal address %s, exiting\n", dest_addr.c_str());
             return 2;
         }

@@ -24,8 +24,13 @@ extern char sbj[180];
 extern char dest_user[140];
 extern char user[140];
 
-// The own address (zone, net, node, point) is declared in own_address.h.
-// A zone of -1 means that side has no address yet.
+// The own address (zone, net, node, point) lives in the address library,
+// which completes shortened addresses from it; the program holds it as one of
+// its run settings. A zone of -1 means that side has no address yet.
+using scrivox::net;
+using scrivox::node;
+using scrivox::point;
+using scrivox::zone;
 extern std::int16_t dest_zone, dest_net, dest_node, dest_point;
 
 constexpr std::uint16_t attrib_unset = 0xFFFF;

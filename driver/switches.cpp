@@ -108,8 +108,8 @@ parse_param(const char* arg)
         // A message goes to one node: a wildcard, or a number that the 16
         // bits would wrap into another node's, is refused like any other
         // text that is no address.
-        if (check_exact_addr(arg + 2) != 0 ||
-            decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
+        if (scrivox::check_exact_addr(arg + 2) != 0 ||
+            scrivox::decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
             print_error("Illegal address %s, exiting\n", arg + 2);
             return -1;
         }
@@ -128,7 +128,8 @@ parse_param(const char* arg)
         out_dir_from_mail = false;
         return 0;
     case 'O':
-        if (check_exact_addr(arg + 2) != 0 || decrypt_addr(arg + 2, zone, net, node, point) != 0) {
+        if (scrivox::check_exact_addr(arg + 2) != 0 ||
+            scrivox::decrypt_addr(arg + 2, zone, net, node, point) != 0) {
             print_error("Illegal origination address %s, exiting\n", arg + 2);
             return -1;
         }

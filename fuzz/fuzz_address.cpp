@@ -8,6 +8,8 @@
 
 #include <array>
 
+using namespace scrivox;
+
 namespace {
 
 using addr4 = std::array<std::int16_t, 4>;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace scrivox {
+
 namespace {
 
 // Only ASCII letters fold; bytes of 0x80 and above compare unchanged.
@@ -47,3 +49,5 @@ strchr_first_of(const char* s, char c1, char c2)
             return const_cast<char*>(s);
     return nullptr;
 }
+
+} // namespace scrivox

@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace scrivox;
+
 namespace {
 
 class GetParamFromFile : public ::testing::Test {
