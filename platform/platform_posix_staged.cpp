@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "platform_names.h"
 #include "platform_staged.h"
+#include "signal_hold.h"
 
 #include <cerrno>
 #include <csignal>
@@ -178,17 +179,17 @@ random_bits()
 }
 
 namespace {
-sigset_t g_before_hold;
+sigset_t g_before_hold; // the mask before the outermost hold
 }
 
 void
-hold_signals()
+block_signals()
 {
     ::sigprocmask(SIG_BLOCK, &g_guarded, &g_before_hold);
 }
 
 void
-release_signals()
+restore_signals()
 {
     ::sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);
 }
@@ -266,12 +267,15 @@ namespace {
 publish_result
 copy_to_claimed_name(int src, const char* path)
 {
-    staged_sys::hold_signals();
-    const int out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    const int err = errno;
-    if (out >= 0)
-        pending_set(pending_kind::claim, path, out);
-    staged_sys::release_signals();
+    int out = -1;
+    int err = 0;
+    {
+        const signal_hold hold;
+        out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        err = errno;
+        if (out >= 0)
+            pending_set(pending_kind::claim, path, out);
+    }
     if (out < 0)
         return err == EEXIST ? publish_result::exists : publish_result::failed;
 
@@ -289,25 +293,19 @@ copy_to_claimed_name(int src, const char* path)
         at += r;
     }
     ok = ::fsync(out) == 0 && ok;
-    staged_sys::hold_signals();
+    const signal_hold hold;
     if (!ok) {
         // The copy is ours and not whole: it goes, before a reader takes it.
         staged_sys::remove_pending_file(path, out, true);
         ::close(out);
         pending_clear(pending_kind::claim);
-        staged_sys::release_signals();
         return publish_result::failed;
     }
     const bool closed = close_checked(out);
-    if (!closed) {
+    if (!closed)
         ::unlink(path);
-        pending_clear(pending_kind::claim);
-        staged_sys::release_signals();
-        return publish_result::failed;
-    }
     pending_clear(pending_kind::claim);
-    staged_sys::release_signals();
-    return publish_result::published;
+    return closed ? publish_result::published : publish_result::failed;
 }
 
 } // namespace
@@ -348,13 +346,14 @@ staged_file::publish(const char* path)
         return publish_result::failed;
 
 #ifdef RENAME_NOREPLACE
-    staged_sys::hold_signals();
-    const bool renamed =
-        ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0;
-    err = errno;
-    if (renamed)
-        forget_temp();
-    staged_sys::release_signals();
+    bool renamed = false;
+    {
+        const signal_hold hold;
+        renamed = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0;
+        err = errno;
+        if (renamed)
+            forget_temp();
+    }
     if (renamed)
         return publish_result::published;
     if (err == EEXIST)
