@@ -1,14 +1,9 @@
 #include "msg_number.h"
 
 #include "platform/platform.h"
+#include "support/ascii.h"
 
 namespace {
-
-bool
-is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The number with which a file name begins, or 0 when it has none that
 // could name a message.
@@ -17,15 +12,15 @@ msg_name_number(const char* name)
 {
     // The cut at the first '.' needs no copy: the digits stop there anyway.
     const char* p = name;
-    while (is_space(*p))
+    while (scrivox::is_ascii_space(*p))
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
-    if (*p < '0' || *p > '9')
+    if (!scrivox::is_ascii_digit(*p))
         return 0;
     int value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; scrivox::is_ascii_digit(*p); ++p) {
         value = value * 10 + (*p - '0');
         // Beyond the range a number names no message; it must not wrap into one.
         if (value > msg_number_max)

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "platform/locked_file.h"
+#include "support/ascii.h"
 
 #include <cstdio>
 #include <ctime>
@@ -20,18 +21,6 @@ clock_serial()
     return static_cast<std::uint32_t>(std::time(nullptr)); // cut to 32 bits, as MSGID has it
 }
 
-int
-hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The file holds eight hexadecimal digits and a line feed, nothing else.
 bool
 parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
@@ -40,7 +29,7 @@ parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
         return false;
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < serial_digits; ++i) {
-        const int d = hex_value(text[i]);
+        const int d = scrivox::ascii_hex_value(text[i]);
         if (d < 0)
             return false;
         v = v << 4 | static_cast<std::uint32_t>(d);

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "platform/platform_text.h"
 #include "settings.h"
+#include "support/ascii.h"
 
 #include <cstring>
 
@@ -31,12 +32,6 @@ const attribute_letter attribute_letters[] = {
     {'E', &auxattr, 0x0002},
 };
 
-char
-ascii_upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 void
 apply_attributes(const char* value)
 {
@@ -45,7 +40,7 @@ apply_attributes(const char* value)
         auxattr = 0;
     }
     for (const char* c = value; *c != '\0'; ++c) {
-        const char letter = ascii_upper(*c);
+        const char letter = scrivox::ascii_upper(*c);
         bool known = false;
         for (const attribute_letter& a : attribute_letters) {
             if (a.letter == letter) {
@@ -98,7 +93,7 @@ parse_param(const char* arg)
     if (arg == nullptr || (arg[0] != '-' && arg[0] != '/'))
         return 0;
     // arg + 2 is read only once arg[1] is known not to be the terminator.
-    switch (ascii_upper(arg[1])) {
+    switch (scrivox::ascii_upper(arg[1])) {
     case 'B':
         apply_attributes(arg + 2);
         return 0;
