@@ -49,7 +49,7 @@ next_msgid_serial(const std::string& dir)
     switch (f.open(s.path.c_str(), lock_wait_ms)) {
     case 0:
         break;
-    case -2:
+    case locked_file::lock_not_had:
         s.serial = clock_serial();
         s.problem = msgid_serial::trouble::locked;
         return s;

@@ -15,12 +15,15 @@ class locked_file {
     locked_file& operator=(const locked_file&) = delete;
     ~locked_file() { close(); }
 
+    /// What open gives besides 0.
+    static constexpr std::int16_t not_opened = -1;   // cannot be opened, or no regular file
+    static constexpr std::int16_t lock_not_had = -2; // not in time; the file is closed again
+
     /// Opens the regular file path for reading and writing, creating it empty
     /// when it is missing (writable by those who may write its directory),
-    /// never through a symbolic link, and takes its lock,
-    /// waiting for another holder at most wait_ms milliseconds. 0; -1 when
-    /// the file cannot be opened or is no regular file; -2 when the lock was
-    /// not had in time (the file is closed again).
+    /// never through a symbolic link, and takes its lock, waiting for
+    /// another holder at most wait_ms milliseconds. 0, not_opened or
+    /// lock_not_had.
     std::int16_t open(const char* path, int wait_ms);
 
     /// Reads at most size bytes from the start of the file: their count, or
