@@ -1,6 +1,7 @@
 #include "msg_writer.h"
 
 #include "console.h"
+#include "msg_attributes.h"
 #include "msg_header.h"
 #include "msg_number.h"
 #include "msgid_serial.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint16_t default_attrib = 0x0181;       // Private + KillSent + Local
 constexpr std::size_t block_size = 512;                // the text is taken in blocks of this size
 constexpr std::size_t io_size = 64 * 1024;             // the file is written in pieces of this size
 constexpr std::size_t capacity = io_size + block_size; // ... out of one buffer of this size
@@ -184,12 +184,15 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
                                zone, net, node, point, static_cast<unsigned long>(serial), t_prod,
                                t_ver)) != 0)
         return failure::write;
-    if (auxattr != 0 && put_line(b, out, line,
-                                 std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
-                                               (auxattr & 0x0008) != 0 ? " DIR" : "",
-                                               (auxattr & 0x0001) != 0 ? " IMM" : "",
-                                               (auxattr & 0x0002) != 0 ? " KFS" : "")) != 0)
-        return failure::write;
+    if (auxattr != 0) {
+        std::string flags = "\001FLAGS";
+        for (const flag_word& f : flag_words)
+            if ((auxattr & f.bit) != 0)
+                flags.append(" ").append(f.word);
+        flags += '\r';
+        if (put_line(b, out, flags.c_str(), static_cast<int>(flags.size())) != 0)
+            return failure::write;
+    }
     if (chrs != nullptr && put_line(b, out, line,
                                     std::snprintf(line, sizeof line, "\001CHRS: %s %d\r",
                                                   chrs->name, chrs->level)) != 0)
@@ -244,7 +247,7 @@ do_msg()
     M_HEADER.orig_node = node;
     M_HEADER.orig_net = net;
     M_HEADER.dest_net = dest_net;
-    M_HEADER.attrib = attrib == attrib_unset ? default_attrib : attrib;
+    M_HEADER.attrib = attrib == attrib_unset ? attr_default : attrib;
 
     std::string txt;
     bool killrep = false;

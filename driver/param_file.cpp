@@ -11,17 +11,6 @@
 
 namespace {
 
-// A -F or -N switch names a file or directory: a piece of a longer line, or
-// a value cut at a NUL byte, would name a different one, which the run
-// would then read, write or delete.
-bool
-names_a_path(const std::string& piece)
-{
-    if (piece.size() < 2 || (piece[0] != '-' && piece[0] != '/'))
-        return false;
-    return piece[1] == 'F' || piece[1] == 'f' || piece[1] == 'N' || piece[1] == 'n';
-}
-
 std::int16_t
 refuse(const char* why, const char* path, const std::string& piece)
 {
@@ -83,7 +72,9 @@ get_param_from_file(const char* path)
             continue; // the rest of the line was blanks or a comment
         }
         std::string line = param_line_text(buffer);
-        if (names_a_path(line)) {
+        // A piece of a longer line, or a value cut at a NUL byte, would name
+        // a different file, which the run would then read, write or delete.
+        if (switch_takes_path(line)) {
             if (info.nul_in_content)
                 return refuse(nul_in_line, path, line);
             if (continues_a_line)

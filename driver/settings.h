@@ -34,8 +34,8 @@ using scrivox::zone;
 extern std::int16_t dest_zone, dest_net, dest_node, dest_point;
 
 constexpr std::uint16_t attrib_unset = 0xFFFF;
-extern std::uint16_t attrib;  // header attribute word; attrib_unset until a -B switch
-extern std::uint16_t auxattr; // FLAGS line bits: 0x0008 DIR, 0x0001 IMM, 0x0002 KFS
+extern std::uint16_t attrib;  // header attribute word (attr_*); attrib_unset until a -B switch
+extern std::uint16_t auxattr; // FLAGS line bits: flag_* of msg_attributes.h
 
 extern const charset_id* chrs; // -C: the CHRS line's character set; null for no such line
 extern char tzutc;             // -Z: the message gets a TZUTC line

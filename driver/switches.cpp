@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "console.h"
+#include "msg_attributes.h"
 #include "platform/platform_text.h"
 #include "settings.h"
 #include "support/ascii.h"
@@ -18,18 +19,18 @@ struct attribute_letter {
 
 // The letters of -B, in the order of the usage text's table.
 const attribute_letter attribute_letters[] = {
-    {'L', &attrib,  0x0100},
-    {'K', &attrib,  0x0080},
-    {'P', &attrib,  0x0001},
-    {'H', &attrib,  0x0200},
-    {'F', &attrib,  0x0010},
-    {'Q', &attrib,  0x1000},
-    {'R', &attrib,  0x0800},
-    {'A', &attrib,  0x4000},
-    {'C', &attrib,  0x0002},
-    {'D', &auxattr, 0x0008},
-    {'I', &auxattr, 0x0001},
-    {'E', &auxattr, 0x0002},
+    {'L', &attrib,  attr_local          },
+    {'K', &attrib,  attr_kill_sent      },
+    {'P', &attrib,  attr_private        },
+    {'H', &attrib,  attr_hold           },
+    {'F', &attrib,  attr_file_attached  },
+    {'Q', &attrib,  attr_receipt_request},
+    {'R', &attrib,  attr_file_request   },
+    {'A', &attrib,  attr_audit_request  },
+    {'C', &attrib,  attr_crash          },
+    {'D', &auxattr, flag_direct         },
+    {'I', &auxattr, flag_immediate      },
+    {'E', &auxattr, flag_kill_file_sent },
 };
 
 void
@@ -85,12 +86,27 @@ set_charset(const char* value)
     return 0;
 }
 
+bool
+is_switch_character(char c)
+{
+    return c == '-' || c == '/';
+}
+
 } // namespace
+
+bool
+switch_takes_path(std::string_view text)
+{
+    if (text.size() < 2 || !is_switch_character(text[0]))
+        return false;
+    const char letter = scrivox::ascii_upper(text[1]);
+    return letter == 'F' || letter == 'N'; // as parse_param takes them
+}
 
 std::int16_t
 parse_param(const char* arg)
 {
-    if (arg == nullptr || (arg[0] != '-' && arg[0] != '/'))
+    if (arg == nullptr || !is_switch_character(arg[0]))
         return 0;
     // arg + 2 is read only once arg[1] is known not to be the terminator.
     switch (scrivox::ascii_upper(arg[1])) {
