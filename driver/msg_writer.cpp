@@ -149,7 +149,8 @@ dir_name()
 std::int16_t
 numbers_used_up()
 {
-    print_error("Error: No free message number in %s, %d is in use\n", dir_name(), msg_number_max);
+    print_diagnostic("Error: No free message number in %s, %d is in use\n", dir_name(),
+                     msg_number_max);
     return -1;
 }
 
@@ -233,7 +234,7 @@ do_msg()
     int num = findnum(out_dir.c_str(), ".msg");
     if (num < 0) {
         // Some names went unseen: any number could be one in use.
-        print_error("Error: Can't read directory %s\n", dir_name());
+        print_diagnostic("Error: Can't read directory %s\n", dir_name());
         return -1;
     }
     if (num > msg_number_max)
@@ -251,24 +252,24 @@ do_msg()
 
     std::string txt;
     bool killrep = false;
-    read_file text_file;
+    input_file text_file;
     std::FILE* text = nullptr;
     if (filename == "-") {
         // The switch parser refuses "#-": standard input is never deleted.
         text = open_stdin_read();
         if (text == nullptr) {
-            print_error("Error: Can't read standard input\n");
+            print_diagnostic("Error: Can't read standard input\n");
             return -1;
         }
     } else if (!filename.empty()) {
         killrep = filename[0] == '#';
         txt = killrep ? filename.substr(1) : filename;
         if (txt.empty()) {
-            print_error("Error: No file name after -F#\n");
+            print_diagnostic("Error: No file name after -F#\n");
             return -1;
         }
         if (!text_file.open(txt.c_str())) {
-            print_error("Error: Can't open file %s\n", txt.c_str());
+            print_diagnostic("Error: Can't open file %s\n", txt.c_str());
             return -1;
         }
         text = text_file.stream();
@@ -279,7 +280,7 @@ do_msg()
 
     staged_file msg;
     if (msg.create(out_dir.c_str()) != 0) {
-        print_error("Error: Can't create file %s\n", msg_path(num).c_str());
+        print_diagnostic("Error: Can't create file %s\n", msg_path(num).c_str());
         return -1;
     }
     // One reading of the clock for the date text and the offset from UTC.
@@ -291,12 +292,12 @@ do_msg()
         break;
     case failure::read:
         if (text == stdin)
-            print_error("Error: Can't read standard input\n");
+            print_diagnostic("Error: Can't read standard input\n");
         else
-            print_error("Error: Can't read file %s\n", txt.c_str());
+            print_diagnostic("Error: Can't read file %s\n", txt.c_str());
         return -1;
     case failure::write:
-        print_error("Error: Can't write file %s\n", msg_path(num).c_str());
+        print_diagnostic("Error: Can't write file %s\n", msg_path(num).c_str());
         return -1;
     }
     text_file.close();
@@ -310,12 +311,12 @@ do_msg()
         if (r == publish_result::published)
             break;
         if (r == publish_result::published_twice) {
-            print_error("Warning: Can't delete file %s, a second name of %s\n",
-                        msg.temp_name().c_str(), path.c_str());
+            print_diagnostic("Warning: Can't delete file %s, a second name of %s\n",
+                             msg.temp_name().c_str(), path.c_str());
             break;
         }
         if (r == publish_result::failed) {
-            print_error("Error: Can't create file %s\n", path.c_str());
+            print_diagnostic("Error: Can't create file %s\n", path.c_str());
             return -1;
         }
         if (++num > msg_number_max)
@@ -331,24 +332,25 @@ do_msg()
     std::int16_t rc = 0;
     if (sync_dir(out_dir.c_str()) != 0) {
         if (killrep)
-            print_error(
+            print_diagnostic(
                 "Warning: Can't sync directory %s: %s may not survive a crash; file %s is kept\n",
                 dir_name(), path.c_str(), txt.c_str());
         else
-            print_error("Warning: Can't sync directory %s: %s may not survive a crash\n",
-                        dir_name(), path.c_str());
+            print_diagnostic("Warning: Can't sync directory %s: %s may not survive a crash\n",
+                             dir_name(), path.c_str());
         killrep = false;
         rc = msg_written_with_warning;
     }
     if (killrep) {
         switch (text_file.remove()) {
-        case read_file::removal::removed:
+        case input_file::removal::removed:
             break;
-        case read_file::removal::changed:
-            print_error("Warning: File %s was replaced during the run; it is kept\n", txt.c_str());
+        case input_file::removal::changed:
+            print_diagnostic("Warning: File %s was replaced during the run; it is kept\n",
+                             txt.c_str());
             break;
-        case read_file::removal::failed:
-            print_error("Warning: Can't delete file %s\n", txt.c_str());
+        case input_file::removal::failed:
+            print_diagnostic("Warning: Can't delete file %s\n", txt.c_str());
             break;
         }
     }
@@ -358,7 +360,7 @@ do_msg()
     // The report line is the only word of the number: a caller that missed
     // it must know, but the message stays.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        print_error("Warning: Can't write to standard output; %s is written\n", path.c_str());
+        print_diagnostic("Warning: Can't write to standard output; %s is written\n", path.c_str());
         rc = msg_written_with_warning;
     }
     return rc;

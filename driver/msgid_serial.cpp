@@ -88,16 +88,17 @@ warn_of_serial(const msgid_serial& s)
     case msgid_serial::trouble::none:
         break;
     case msgid_serial::trouble::cannot_open:
-        print_error("Warning: Can't open %s, the MSGID serial comes from the clock\n", path);
+        print_diagnostic("Warning: Can't open %s, the MSGID serial comes from the clock\n", path);
         break;
     case msgid_serial::trouble::locked:
-        print_error("Warning: %s stays locked, the MSGID serial comes from the clock\n", path);
+        print_diagnostic("Warning: %s stays locked, the MSGID serial comes from the clock\n", path);
         break;
     case msgid_serial::trouble::no_serial:
-        print_error("Warning: %s holds no MSGID serial, it comes from the clock\n", path);
+        print_diagnostic("Warning: %s holds no MSGID serial, it comes from the clock\n", path);
         break;
     case msgid_serial::trouble::cannot_write:
-        print_error("Warning: Can't write %s, the next run may repeat this MSGID serial\n", path);
+        print_diagnostic("Warning: Can't write %s, the next run may repeat this MSGID serial\n",
+                         path);
         break;
     }
 }

@@ -14,7 +14,7 @@ namespace {
 std::int16_t
 refuse(const char* why, const char* path, const std::string& piece)
 {
-    print_error("Error: %s in file %s: %s\n", why, path, piece.c_str());
+    print_diagnostic("Error: %s in file %s: %s\n", why, path, piece.c_str());
     return -1;
 }
 
@@ -27,13 +27,13 @@ std::int16_t
 get_param_from_file(const char* path)
 {
     if (path[0] == '\0') {
-        print_error("Error: No file name after @\n");
+        print_diagnostic("Error: No file name after @\n");
         return -2;
     }
     // Read in binary: a CR before the line feed is cut from every line anyway.
     const file_ptr f(open_shared_read(path));
     if (f == nullptr) {
-        print_error("Error: Can't open file %s\n", path);
+        print_diagnostic("Error: Can't open file %s\n", path);
         return -2;
     }
     char buffer[200];
@@ -50,10 +50,10 @@ get_param_from_file(const char* path)
         case piece_status::end:
             return holding ? parse_param(held.c_str()) : 0;
         case piece_status::read_error:
-            print_error("Error: Can't read file %s\n", path);
+            print_diagnostic("Error: Can't read file %s\n", path);
             return -2;
         case piece_status::no_memory:
-            print_error("Error: Not enough memory to read file %s\n", path);
+            print_diagnostic("Error: Not enough memory to read file %s\n", path);
             return -2;
         }
         const bool continues_a_line = previous_goes_on;

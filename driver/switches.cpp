@@ -50,7 +50,7 @@ apply_attributes(const char* value)
             }
         }
         if (!known)
-            print_error("Warning: Unknown attribute identifier: '%c'\n", letter);
+            print_diagnostic("Warning: Unknown attribute identifier: '%c'\n", letter);
     }
 }
 
@@ -75,11 +75,12 @@ set_charset(const char* value)
     }
     const charset_id* c = find_charset(value);
     if (c == nullptr) {
-        print_error("Error: Unknown character set %s\n", value);
+        print_diagnostic("Error: Unknown character set %s\n", value);
         return -1;
     }
     if (c->use_instead != nullptr) {
-        print_error("Error: The character set %s is obsolete, use %s\n", c->name, c->use_instead);
+        print_diagnostic("Error: The character set %s is obsolete, use %s\n", c->name,
+                         c->use_instead);
         return -1;
     }
     chrs = c;
@@ -121,14 +122,14 @@ parse_param(const char* arg)
         // text that is no address.
         if (scrivox::check_exact_addr(arg + 2) != 0 ||
             scrivox::decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
-            print_error("Illegal address %s, exiting\n", arg + 2);
+            print_diagnostic("Illegal address %s, exiting\n", arg + 2);
             return -1;
         }
         return 0;
     case 'F':
         // Nothing could delete standard input after the message.
         if (std::strcmp(arg + 2, "#-") == 0) {
-            print_error("Error: Standard input can't be deleted: %s\n", arg);
+            print_diagnostic("Error: Standard input can't be deleted: %s\n", arg);
             return -1;
         }
         is_from_file = 1;
@@ -141,7 +142,7 @@ parse_param(const char* arg)
     case 'O':
         if (scrivox::check_exact_addr(arg + 2) != 0 ||
             scrivox::decrypt_addr(arg + 2, zone, net, node, point) != 0) {
-            print_error("Illegal origination address %s, exiting\n", arg + 2);
+            print_diagnostic("Illegal origination address %s, exiting\n", arg + 2);
             return -1;
         }
         return 0;
@@ -157,7 +158,7 @@ parse_param(const char* arg)
     case 'Z':
         // A value would look like an offset given by hand, which is not taken.
         if (arg[2] != '\0') {
-            print_error("Error: -Z takes no value: %s\n", arg);
+            print_diagnostic("Error: -Z takes no value: %s\n", arg);
             return -1;
         }
         tzutc = 1;

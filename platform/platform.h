@@ -136,12 +136,12 @@ std::int16_t sync_dir(const char* dir);
 /// file it is and where it was found (on POSIX systems the directory it was
 /// found in, on Windows its whole path): its name can be deleted later only
 /// while that name, found there, still leads to the file that was read.
-class read_file {
+class input_file {
   public:
-    read_file() = default;
-    read_file(const read_file&) = delete;
-    read_file& operator=(const read_file&) = delete;
-    ~read_file();
+    input_file() = default;
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+    ~input_file();
 
     /// Opens path as open_shared_read does. False when it cannot.
     bool open(const char* path);

@@ -24,7 +24,7 @@ stream_of(int fd)
     return f;
 }
 
-read_file::identity
+input_file::identity
 identity_of(const struct stat& st)
 {
     return {0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
@@ -47,7 +47,7 @@ open_shared_read(const char* path)
 }
 
 bool
-read_file::open(const char* path)
+input_file::open(const char* path)
 {
     close();
     if (dir_fd_ >= 0)
@@ -74,8 +74,8 @@ read_file::open(const char* path)
     return stream_ != nullptr;
 }
 
-read_file::removal
-read_file::remove()
+input_file::removal
+input_file::remove()
 {
     close();
     // The name may be a link to the file that was read, as it may have been
@@ -89,7 +89,7 @@ read_file::remove()
     return removal::removed;
 }
 
-read_file::~read_file()
+input_file::~input_file()
 {
     close();
     if (dir_fd_ >= 0)

@@ -29,10 +29,10 @@ std::size_t text_prefix(const char* text, std::size_t max, std::size_t room);
 /// page, as older editors wrote it.
 std::string param_line_text(const char* line);
 
-/// Turns text (at most room bytes with its NUL) into the bytes the message
+/// Turns text, in place (at most room bytes with its NUL), into the bytes the message
 /// stores: at most max of them, whole characters only. charset is the
 /// identifier of the message's charset (as the CHRS line writes it), or null
 /// for the system's own. 0, or -1 when text holds a character that charset
 /// lacks; `what` then names the charset ("the ANSI code page 1252").
-std::int16_t message_text(char* text, std::size_t room, std::size_t max, const char* charset,
-                          std::string& what);
+std::int16_t encode_message_text(char* text, std::size_t room, std::size_t max, const char* charset,
+                                 std::string& what);

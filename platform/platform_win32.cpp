@@ -43,7 +43,7 @@ stream_of(HANDLE h)
 // the file index and the volume serial. False for what is no file on a disk
 // (a pipe, a device).
 bool
-identify(HANDLE h, read_file::identity& id)
+identify(HANDLE h, input_file::identity& id)
 {
     FILE_ID_INFO ids{};
     if (::GetFileInformationByHandleEx(h, FileIdInfo, &ids, sizeof ids)) {
@@ -72,13 +72,13 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Whether path, followed through any links, leads to the file id. Asking
 // for the attributes only, it is kept from no file by a sharing mode.
 bool
-leads_to(const std::wstring& path, const read_file::identity& id)
+leads_to(const std::wstring& path, const input_file::identity& id)
 {
     const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    read_file::identity now;
+    input_file::identity now;
     const bool same = identify(h, now) && now == id;
     ::CloseHandle(h);
     return same;
@@ -108,7 +108,7 @@ open_stdin_read()
 }
 
 bool
-read_file::open(const char* path)
+input_file::open(const char* path)
 {
     close();
     name_ = path;
@@ -122,8 +122,8 @@ read_file::open(const char* path)
     return stream_ != nullptr;
 }
 
-read_file::removal
-read_file::remove()
+input_file::removal
+input_file::remove()
 {
     close(); // it shares no deletion, not even with us
     if (!identified_)
@@ -159,7 +159,7 @@ read_file::remove()
     return deleted ? removal::removed : removal::failed;
 }
 
-read_file::~read_file()
+input_file::~input_file()
 {
     close();
 }

@@ -142,7 +142,8 @@ param_line_text(const char* line)
 }
 
 std::int16_t
-message_text(char* text, std::size_t room, std::size_t max, const char* charset, std::string& what)
+encode_message_text(char* text, std::size_t room, std::size_t max, const char* charset,
+                    std::string& what)
 {
     // Without a charset the message is in the ANSI code page, as Windows
     // programs have always written it.
