@@ -1,6 +1,6 @@
 #include "msg_number.h"
 
-#include "platform/platform.h"
+#include "platform/dir_scan.h"
 #include "support/ascii.h"
 
 namespace {

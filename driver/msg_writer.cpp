@@ -5,7 +5,10 @@
 #include "msg_header.h"
 #include "msg_number.h"
 #include "msgid_serial.h"
-#include "platform/platform.h"
+#include "platform/dir_scan.h"
+#include "platform/input_file.h"
+#include "platform/staged_file.h"
+#include "platform/streams.h"
 #include "settings.h"
 
 #include <algorithm>

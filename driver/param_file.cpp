@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "line_reader.h"
-#include "platform/platform.h"
 #include "platform/platform_text.h"
+#include "platform/streams.h"
 #include "switches.h"
 
 #include <cstdio>

@@ -4,8 +4,10 @@
 #include "console.h"
 #include "msg_writer.h"
 #include "param_file.h"
-#include "platform/platform.h"
+#include "platform/dir_scan.h"
 #include "platform/platform_text.h"
+#include "platform/staged_file.h"
+#include "platform/streams.h"
 #include "settings.h"
 #include "switches.h"
 

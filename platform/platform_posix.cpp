@@ -1,4 +1,5 @@
-#include "platform.h"
+#include "input_file.h"
+#include "streams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,7 +28,7 @@ stream_of(int fd)
 input_file::identity
 identity_of(const struct stat& st)
 {
-    return {0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
 constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;

@@ -1,5 +1,5 @@
 // Directory services on POSIX systems.
-#include "platform.h"
+#include "dir_scan.h"
 #include "platform_names.h"
 
 #include <cerrno>

@@ -1,14 +1,15 @@
 // Staged files on POSIX systems: an unnamed file where the file system
 // allows (Linux's O_TMPFILE), else a temporary dot-name; synced, then linked
 // to the final name, which fails rather than replace an entry.
-#include "platform.h"
 #include "platform_names.h"
 #include "platform_staged.h"
 #include "signal_hold.h"
+#include "staged_file.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // Staged files, the part that is the same on every platform.
 #include "platform_staged.h"
 
-#include "platform.h"
 #include "platform_names.h"
 #include "signal_hold.h"
+#include "staged_file.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,8 +1,9 @@
 // Files on Windows, opened by their full wide names with the system's
 // sharing modes; a text is deleted only through a handle that is known to be
 // on the file that was read.
-#include "platform.h"
+#include "input_file.h"
 #include "platform_win32_path.h"
+#include "streams.h"
 
 #include <fcntl.h>
 #include <io.h>

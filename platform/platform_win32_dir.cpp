@@ -1,6 +1,6 @@
 // Directory services on Windows: the system's directory search, filtered by
 // attributes as the DOS search with the mask 0x22 (hidden and archive) is.
-#include "platform.h"
+#include "dir_scan.h"
 #include "platform_names.h"
 #include "platform_win32_path.h"
 

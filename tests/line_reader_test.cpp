@@ -1,6 +1,6 @@
 // The parameter line reader: how a file is cut into cleaned pieces.
 #include "driver/line_reader.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 #include "support/xmem.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Signal holds: nested holds block the guarded signals until the outermost
 // one goes, which gives back the mask that was before it.
-#include "platform/platform.h"
 #include "platform/signal_hold.h"
+#include "platform/staged_file.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
