@@ -1,9 +1,11 @@
-// Two builds of the program write the same bytes: the program under test and
-// the reference given with --reference= (the other program of a build, or
-// the native program beside a cross-built one run under an emulator, on a
-// host of the other byte order or word width). Both run the same cases in
-// directories of their own; the messages must match byte for byte but for
-// the date text and the MSGID serial, which come from the clock.
+// Two builds of the program write the same bytes: the program under test, a
+// cross-built one run under an emulator, and the reference given with
+// --reference=, the native program, on a host of the other byte order or
+// word width. Both run the same cases in directories of their own; the
+// messages must match byte for byte but for the date text and the MSGID
+// serial, which come from the clock. Only the cross runs (scripts/check-cross)
+// give a reference: the native programs are built from the same objects, so
+// a comparison of the two could not fail.
 #include "test_util.h"
 
 #include <algorithm>
@@ -49,7 +51,8 @@ class SameBytes : public scratch_test {};
 TEST_F(SameBytes, AsTheReferenceBuild)
 {
     if (reference_words().empty())
-        GTEST_SKIP() << "no reference build given (--reference=<command>)";
+        GTEST_SKIP() << "no reference build given (--reference=<command>): only the cross runs "
+                        "compare, with the native program (scripts/check-cross)";
     if (program_is_windows())
         GTEST_SKIP() << "a Windows program names its files with another separator";
 

@@ -6,6 +6,7 @@
 #include "test_util.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <regex>
 #include <set>
@@ -41,11 +42,7 @@ child_with(const staging& s, std::vector<denied_call> calls = {})
         const std::vector<denied_call> more = no_unnamed_files();
         calls.insert(calls.end(), more.begin(), more.end());
     }
-    return [calls] {
-        no_core_files();
-        if (!deny_calls(calls))
-            _exit(125);
-    };
+    return failing(std::move(calls));
 }
 
 class Injected : public netmail_test {
@@ -54,11 +51,6 @@ class Injected : public netmail_test {
     {
         netmail_test::SetUp();
         if (const std::string why = why_no_denials(); !why.empty())
-            GTEST_SKIP() << why;
-    }
-    void need_strace()
-    {
-        if (const std::string why = why_no_strace(); !why.empty())
             GTEST_SKIP() << why;
     }
 };
@@ -89,27 +81,29 @@ TEST_F(Injected, WithoutLinksTheMessageIsCopiedWhole)
     }
 }
 
-// The number of write calls that a run makes, counted under strace.
+// The number of calls of the system call `call` that a run makes, counted
+// under strace; -1 when the run fails.
 int
-count_writes(const fs::path& dir, const run_options& opts, const std::vector<std::string>& args)
+count_calls(const std::string& call, const fs::path& dir, const run_options& opts,
+            const std::vector<std::string>& args)
 {
     run_options o = opts;
     o.cwd = dir;
-    o.command = strace_words({"-e", "trace=write"}, dir / "writes.trace");
+    o.command = strace_words({"-e", "trace=" + call}, dir / "calls.trace");
     const run_result r = run_program(args, o);
     if (r.status != 0)
         return -1;
-    const std::string trace = read_bytes(dir / "writes.trace");
+    const std::string trace = read_bytes(dir / "calls.trace");
     int n = 0;
-    for (std::size_t at = trace.find("write("); at != std::string::npos;
-         at = trace.find("write(", at + 1))
+    for (std::size_t at = trace.find(call + "("); at != std::string::npos;
+         at = trace.find(call + "(", at + 1))
         ++n;
     return n;
 }
 
 TEST_F(Injected, WithoutLinksAnInterruptedCopyLeavesNoPartialMessage)
 {
-    need_strace();
+    SKIP_WITHOUT_STRACE();
     const std::string text = long_text();
     struct interruption {
         const char* what; // the strace action at the chosen write
@@ -127,7 +121,7 @@ TEST_F(Injected, WithoutLinksAnInterruptedCopyLeavesNoPartialMessage)
     for (const staging& s : stagings) {
         const run_options opts{.env = env, .in_child = child_with(s, no_links())};
         write_bytes(tmp / "t.txt", text);
-        const int writes = count_writes(tmp, opts, {"-D2:250/1", "-Ft.txt"});
+        const int writes = count_calls("write", tmp, opts, {"-D2:250/1", "-Ft.txt"});
         ASSERT_GT(writes, 12) << s.name;
         fs::remove(tmp / "net" / "1.msg");
         // The last writes are the copy's (and the report line's).
@@ -224,7 +218,7 @@ read_trace(const fs::path& trace)
 
 TEST_F(Injected, ASignalAtTheCreationRemovesOnlyWhatTheRunMade)
 {
-    need_strace();
+    SKIP_WITHOUT_STRACE();
     // Each open in turn fails as if its name were taken, and a SIGTERM
     // arrives with it: whatever the run then removes, it had created.
     for (const staging& s : stagings)
@@ -253,34 +247,49 @@ TEST_F(Injected, ASignalAtTheCreationRemovesOnlyWhatTheRunMade)
 
 TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
 {
-    // Another user of a shared directory plants dangling links at every name
-    // that the next process ids would have used.
-    int last = 0;
-    {
-        std::istringstream in(read_bytes("/proc/sys/kernel/ns_last_pid"));
-        in >> last;
-    }
-    std::size_t planted = 0;
-    for (int pid = last + 1; pid <= last + 200; ++pid)
-        for (int n = 0; n < 100; ++n) {
-            std::string name = ".scrivox-";
-            name += std::to_string(pid);
-            if (n != 0) {
-                name += '-';
-                name += std::to_string(n);
-            }
-            name += ".tmp";
-            if (symlink("/nonexistent/planted", (tmp / "net" / name).c_str()) == 0)
-                ++planted;
-        }
-    for (const staging& s : stagings) {
-        SCOPED_TRACE(s.name);
-        const run_result r =
-            run({"-D2:250/1", "-SThrough"}, {.env = env, .in_child = child_with(s)});
+    SKIP_WITHOUT_STRACE();
+    // The draw of the temporary name, the run's last, comes back as 64 zero
+    // bits, so that the run first tries the name planted for it: it must
+    // take another one and leave the planted entry as it was.
+    const std::string planted = ".scrivox-0000000000000000.tmp";
+    const run_options opts{.env = env, .in_child = child_with(stagings[1])};
+    const int draws = count_calls("getrandom", tmp, opts, {"-D2:250/1"});
+    ASSERT_GT(draws, 0);
+    fs::remove(tmp / "net" / "1.msg");
+    fs::remove(tmp / "calls.trace");
+    struct plant_case {
+        const char* what;
+        bool link; // a dangling link to tmp/outside, else a file
+    };
+    const plant_case cases[] = {
+        {"another user's file", false},
+        {"a dangling link",     true },
+    };
+    for (const plant_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = tmp / "net" / planted;
+        if (c.link)
+            fs::create_symlink(tmp / "outside", p);
+        else
+            write_bytes(p, "not yours\n");
+        run_options o = opts;
+        o.command = strace_words({"-e", "trace=open,openat,getrandom", "-e",
+                                  "inject=getrandom:retval=8:when=" + std::to_string(draws)},
+                                 tmp / "trace");
+        const run_result r = run({"-D2:250/1", "-SThrough"}, o);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(fs::is_regular_file(tmp / "net" / "1.msg"));
-        EXPECT_EQ(list_dir(tmp / "net").size(), planted + 1); // every planted link stays
-        fs::remove(tmp / "net" / "1.msg");
+        EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{planted, "1.msg"}));
+        EXPECT_NE(read_bytes(tmp / "trace").find("\"net/" + planted + "\""), std::string::npos)
+            << "the run never tried the planted name";
+        if (c.link) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(p)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "outside")));
+        } else {
+            EXPECT_EQ(read_bytes(p), "not yours\n");
+        }
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        fs::remove(tmp / "trace");
     }
 }
 
@@ -307,25 +316,103 @@ TEST_F(Injected, ATemporaryNameThatCannotBeRemovedIsSaid)
     EXPECT_EQ(read_bytes(tmp / "net" / names[0]), read_bytes(tmp / "net" / "1.msg"));
 }
 
-TEST_F(Injected, DirectoryThatCannotBeSyncedKeepsMessageAndText)
+TEST_F(Injected, AHashTextThatCannotBeDeletedIsSaid)
 {
-    need_strace();
-    // The first fsync is the message's, the second the directory's.
+    // Every removal fails; an unnamed message leaves nothing else to remove.
+    std::vector<denied_call> calls = {
+        {SYS_unlinkat, EACCES}
+    };
+#ifdef SYS_unlink
+    calls.push_back({SYS_unlink, EACCES});
+#endif
+    write_bytes(tmp / "t.txt", "the text\r\n");
+    const run_result r =
+        run({"-D2:250/1", "-F#t.txt"}, {.env = env, .in_child = child_with(stagings[0], calls)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, banner + report(1));
+    EXPECT_EQ(r.err, accepted + "Warning: Can't delete file t.txt\n");
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+    EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("the text\r\n" + tear));
+    EXPECT_EQ(read_bytes(tmp / "t.txt"), "the text\r\n");
+}
+
+TEST_F(Injected, FailedSyncKeepsTheText)
+{
+    SKIP_WITHOUT_STRACE();
+    struct sync_case {
+        const char* what; // whose fsync fails
+        bool links;       // false: the message is copied into its name
+        int when;         // which fsync of the run
+        int status;
+        std::string err; // after the notice of the own address
+    };
+    // clang-format off
+    const sync_case cases[] = {
+        {"the message's",       true,  1, 2, "Error: Can't write file net/1.msg\n"},
+        {"the directory's",     true,  2, 3,
+         "Warning: Can't sync directory net/: net/1.msg may not survive a crash; file t.txt is "
+         "kept\n"},
+        {"the fallback copy's", false, 2, 2, "Error: Can't create file net/1.msg\n"},
+    };
+    // clang-format on
+    for (const staging& s : stagings)
+        for (const sync_case& c : cases) {
+            SCOPED_TRACE(std::string(s.name) + ", " + c.what);
+            write_bytes(tmp / "t.txt", "keep me\r\n");
+            run_options o{.env = env,
+                          .in_child =
+                              child_with(s, c.links ? std::vector<denied_call>{} : no_links())};
+            o.command =
+                strace_words({"-e", "inject=fsync:error=EIO:when=" + std::to_string(c.when)});
+            const run_result r = run({"-D2:250/1", "-F#t.txt"}, o);
+            const bool written = c.status != 2;
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, written ? banner + report(1) : banner);
+            EXPECT_EQ(r.err, accepted + c.err);
+            EXPECT_EQ(list_dir(tmp / "net"),
+                      written ? std::vector<std::string>{"1.msg"} : std::vector<std::string>{});
+            if (written) {
+                EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("keep me\r\n" + tear));
+            }
+            EXPECT_EQ(read_bytes(tmp / "t.txt"), "keep me\r\n");
+            fs::remove_all(tmp / "net");
+            fs::create_directory(tmp / "net");
+        }
+}
+
+TEST_F(Injected, ASignalDuringTheCopyKeepsAFileThatTookItsName)
+{
+    SKIP_WITHOUT_STRACE();
+    // Without links the message is copied into the name it claimed. Each
+    // read of the copy is slowed down, and at one of its writes the run
+    // gets a SIGTERM; meanwhile another file on the same file system takes
+    // that name. It is not ours: it stays.
+    const std::string text = long_text();
     for (const staging& s : stagings) {
         SCOPED_TRACE(s.name);
-        write_bytes(tmp / "t.txt", "keep me\r\n");
-        run_options o{.env = env, .in_child = child_with(s)};
-        o.command = strace_words({"-e", "inject=fsync:error=EIO:when=2"});
-        const run_result r = run({"-D2:250/1", "-F#t.txt"}, o);
-        EXPECT_EQ(r.status, 3);
-        EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
-        EXPECT_EQ(r.err, accepted +
-                             "Warning: Can't sync directory net/: net/1.msg may not survive a "
-                             "crash; file t.txt is kept\n");
-        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
-        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("keep me\r\n" + tear));
-        EXPECT_EQ(read_bytes(tmp / "t.txt"), "keep me\r\n");
+        const run_options opts{.cwd = tmp, .env = env, .in_child = child_with(s, no_links())};
+        write_bytes(tmp / "t.txt", text);
+        const int writes = count_calls("write", tmp, opts, {"-D2:250/1", "-Ft.txt"});
+        ASSERT_GT(writes, 12);
         fs::remove(tmp / "net" / "1.msg");
+        run_options o = opts;
+        o.command = strace_words({"-e", "inject=pread64:delay_enter=100000", "-e",
+                                  "inject=write:signal=TERM:when=" + std::to_string(writes - 4)});
+        const pid_t pid = start_program({"-D2:250/1", "-Ft.txt"}, o, tmp / "out", {});
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 10000 && !fs::exists(tmp / "net" / "1.msg"); ++i)
+            usleep(1000);
+        write_bytes(tmp / "other", "another file\n");
+        // In one step, so that the name is never free: fails when the claim is gone.
+        EXPECT_EQ(renameat2(AT_FDCWD, (tmp / "other").c_str(), AT_FDCWD,
+                            (tmp / "net" / "1.msg").c_str(), RENAME_EXCHANGE),
+                  0)
+            << "the claimed name was gone before it could be taken";
+        EXPECT_EQ(wait_program(pid), 128 + SIGTERM) << read_bytes(tmp / "out");
+        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        EXPECT_EQ(read_bytes(tmp / "net" / "1.msg"), "another file\n");
+        fs::remove(tmp / "net" / "1.msg");
+        fs::remove(tmp / "other");
     }
 }
 

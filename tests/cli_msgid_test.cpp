@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,29 +136,38 @@ TEST_F(Msgid, RunsInALoopTakeIncreasingSerialsNeverBehindTheClock)
 
 TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
 {
+    enum class serial_from {
+        kept,  // the serial follows the kept ffff0000
+        clock, // the kept file is not used
+        any,   // the run's choice, but never the 00000000 that ffffffff + 1 wraps to
+    };
     struct kept_case {
         const char* what;
         std::function<void(const fs::path&)> plant; // makes the kept file
-        bool ahead;                                 // the serial follows the kept ffff0000
-        std::string warning;
+        serial_from from;
+        std::optional<std::string> warning; // none: not looked at
     };
     const std::string file = "net" + dir_separator() + serial_file;
+    const std::string no_serial =
+        "Warning: " + file + " holds no MSGID serial, it comes from the clock\n";
     // clang-format off
     const kept_case cases[] = {
         {"a serial ahead of the clock is followed",
-         [](const fs::path& p) { write_bytes(p, "ffff0000\n"); }, true, ""},
+         [](const fs::path& p) { write_bytes(p, "ffff0000\n"); }, serial_from::kept, ""},
         {"upper-case digits are read",
-         [](const fs::path& p) { write_bytes(p, "FFFF0000\n"); }, true, ""},
+         [](const fs::path& p) { write_bytes(p, "FFFF0000\n"); }, serial_from::kept, ""},
+        {"the last serial of all",
+         [](const fs::path& p) { write_bytes(p, "ffffffff\n"); }, serial_from::any, std::nullopt},
         {"an empty file is a new one",
-         [](const fs::path& p) { write_bytes(p, ""); }, false, ""},
+         [](const fs::path& p) { write_bytes(p, ""); }, serial_from::clock, ""},
         {"garbage",
-         [](const fs::path& p) { write_bytes(p, "hello world\n"); }, false,
-         "Warning: " + file + " holds no MSGID serial, it comes from the clock\n"},
+         [](const fs::path& p) { write_bytes(p, "hello world\n"); }, serial_from::clock, no_serial},
         {"a serial without its line feed",
-         [](const fs::path& p) { write_bytes(p, "ffff0000"); }, false,
-         "Warning: " + file + " holds no MSGID serial, it comes from the clock\n"},
+         [](const fs::path& p) { write_bytes(p, "ffff0000"); }, serial_from::clock, no_serial},
+        {"a serial with bytes after its line",
+         [](const fs::path& p) { write_bytes(p, "0000000a\nxyz"); }, serial_from::clock, no_serial},
         {"a directory in its place",
-         [](const fs::path& p) { fs::create_directory(p); }, false,
+         [](const fs::path& p) { fs::create_directory(p); }, serial_from::clock,
          "Warning: Can't open " + file + ", the MSGID serial comes from the clock\n"},
     };
     // clang-format on
@@ -170,11 +180,14 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
         const run_result r = run({"-D2:250/1"}, {.env = env});
         const std::uint32_t after = clock_after();
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, accepted + c.warning);
+        if (c.warning) {
+            EXPECT_EQ(r.err, accepted + *c.warning);
+        }
         const std::uint32_t s = serial_of(net() / "1.msg");
-        if (c.ahead) {
+        EXPECT_NE(s, 0u);
+        if (c.from == serial_from::kept) {
             EXPECT_EQ(s, 0xffff0001u);
-        } else {
+        } else if (c.from == serial_from::clock) {
             EXPECT_GE(s, before);
             EXPECT_LE(s, after);
         }

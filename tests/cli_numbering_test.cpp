@@ -48,7 +48,8 @@ class Numbering : public scratch_test {
   protected:
     // Fills a fresh net/ with the entries and runs once; returns the run.
     run_result run_in(const std::vector<std::string>& entries,
-                      const std::vector<std::string>& extra = {})
+                      const std::vector<std::string>& extra = {},
+                      const std::function<void()>& in_child = {})
     {
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
@@ -58,7 +59,8 @@ class Numbering : public scratch_test {
         std::vector<std::string> args = {"-D2:250/1"};
         args.insert(args.end(), extra.begin(), extra.end());
         return run(args, {
-                             .env = {"ADDRESS=2:250/12", "MAIL=net"}
+                             .env = {"ADDRESS=2:250/12", "MAIL=net"},
+                               .in_child = in_child
         });
     }
 
@@ -74,6 +76,39 @@ class Numbering : public scratch_test {
         const fs::path msg = tmp / "net" / (std::to_string(num) + ".msg");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(msg)));
         EXPECT_EQ(read_bytes(msg).substr(0, 8), std::string("Scrivox\0", 8));
+    }
+
+    // Every taken name before the next number stays as it was, and the
+    // message takes the first free one.
+    void expect_taken_names_kept(const std::function<void()>& in_child = {})
+    {
+        struct taken_case {
+            std::vector<std::string> entries;
+            int want;
+            const char* why;
+        };
+        // clang-format off
+        const taken_case cases[] = {
+            {{"f:4.msg", "d:5.msg"},                         6, "a directory under the next number"},
+            {{"f:4.msg", "d:5.msg", "p:6.msg", "l:7.msg>x"}, 8, "several uncounted entries in a row"},
+            {{"f:4.msg", "l:5.msg>nowhere"},                 6, "a dangling link is not followed"},
+        };
+        // clang-format on
+        for (const taken_case& c : cases) {
+            SCOPED_TRACE(c.why);
+            if (program_is_windows() && has_posix_entry(c.entries))
+                continue;
+            expect_written(run_in(c.entries, {}, in_child), c.want);
+            for (const std::string& e : c.entries) {
+                const fs::file_status st =
+                    fs::symlink_status(tmp / "net" / e.substr(2, e.find('>') - 2));
+                EXPECT_TRUE(e[0] != 'd' || fs::is_directory(st)) << e;
+                EXPECT_TRUE(e[0] != 'p' || fs::is_fifo(st)) << e;
+                EXPECT_TRUE(e[0] != 'l' || fs::is_symlink(st)) << e;
+            }
+            // The link was not followed.
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "net" / "nowhere")));
+        }
     }
 
     std::vector<std::string> before;
@@ -120,32 +155,32 @@ TEST_F(Numbering, LargestLeadingNumberPlusOne)
 
 TEST_F(Numbering, TakenNameIsNeverReplaced)
 {
-    struct taken_case {
-        std::vector<std::string> entries;
-        int want;
-        const char* why;
+    expect_taken_names_kept();
+}
+
+TEST_F(Numbering, TakenNameIsNeverReplacedWithoutLinks)
+{
+    if (const std::string why = why_no_denials(); !why.empty())
+        GTEST_SKIP() << why;
+    // Without hard links the message is published by an exclusive rename,
+    // or, without that too, copied into a name claimed by exclusive creation.
+    const auto with = [](std::vector<denied_call> calls, const std::vector<denied_call>& more) {
+        calls.insert(calls.end(), more.begin(), more.end());
+        return calls;
     };
-    // clang-format off
-    const taken_case cases[] = {
-        {{"f:4.msg", "d:5.msg"},                       6, "a directory under the next number"},
-        {{"f:4.msg", "d:5.msg", "p:6.msg", "l:7.msg>x"}, 8, "several uncounted entries in a row"},
-        {{"f:4.msg", "l:5.msg>nowhere"},               6, "a dangling link is not followed"},
+    struct fs_case {
+        const char* what;
+        std::vector<denied_call> calls;
     };
-    // clang-format on
-    for (const taken_case& c : cases) {
-        SCOPED_TRACE(c.why);
-        if (program_is_windows() && has_posix_entry(c.entries))
-            continue;
-        expect_written(run_in(c.entries), c.want);
-        for (const std::string& e : c.entries) {
-            const fs::file_status st =
-                fs::symlink_status(tmp / "net" / e.substr(2, e.find('>') - 2));
-            EXPECT_TRUE(e[0] != 'd' || fs::is_directory(st)) << e;
-            EXPECT_TRUE(e[0] != 'p' || fs::is_fifo(st)) << e;
-            EXPECT_TRUE(e[0] != 'l' || fs::is_symlink(st)) << e;
-        }
+    const fs_case cases[] = {
+        {"an unnamed file, copied", no_links()         },
+        { "a temporary name, copied",          with(no_links(), no_unnamed_files())},
+        { "a temporary name, renamed without links",     with(no_hard_links(), no_unnamed_files())},
+    };
+    for (const fs_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_taken_names_kept(failing(c.calls));
     }
-    EXPECT_FALSE(fs::exists(tmp / "net" / "nowhere")); // the link was not followed
 }
 
 TEST_F(Numbering, NoNumberAbove32767)

@@ -256,6 +256,35 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
     }
 }
 
+TEST_F(Safety, SignalIgnoredAtStartStaysIgnored)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "POSIX signals and a FIFO as the text";
+    // As under nohup: SIGHUP is ignored when the program starts, and one
+    // that comes while the message is staged must not end the run.
+    fs::create_directory(tmp / "net");
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
+    const pid_t pid = start_program(
+        {
+            "-D2:250/1", "-Ffifo"
+    },
+        {.cwd = tmp,
+         .env = {"ADDRESS=2:250/12", "MAIL=net"},
+         .in_child = [] { std::signal(SIGHUP, SIG_IGN); }},
+        tmp / "out", tmp / "err");
+    ASSERT_GT(pid, 0);
+    const int fd = open_fifo_writer(tmp / "fifo");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "the whole text", 14), 14);
+    EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
+    kill(pid, SIGHUP);
+    close(fd);
+    EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "err");
+    EXPECT_EQ(read_bytes(tmp / "out"), banner + report(1));
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+    EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("the whole text" + tear));
+}
+
 TEST_F(Safety, OnlyTheHashTextThatWasReadIsDeleted)
 {
     if (program_is_windows())
@@ -372,7 +401,7 @@ TEST_F(Safety, StaleTemporaryFilesAreSwept)
         const char* name;
         int hours_old;
         bool swept;
-        enum { file, dir, link } kind = file;
+        enum { file, dir, link, fifo } kind = file;
     };
     // clang-format off
     const entry_case cases[] = {
@@ -381,7 +410,8 @@ TEST_F(Safety, StaleTemporaryFilesAreSwept)
         {".scrivox-1234-7.tmp",           99, true },
         {".scrivox-young.tmp",            35, false},
         {".scrivox-dir.tmp",              40, false, entry_case::dir},
-        {".scrivox-link.tmp",             40, false, entry_case::link},
+        {".scrivox-00000000000000a1.tmp", 40, false, entry_case::link},
+        {".scrivox-00000000000000a2.tmp", 40, false, entry_case::fifo},
         {".scrivox-1.TMP",                40, false},
         {".scrivox-1.tmp.msg",            40, false},
         {"scrivox-1.tmp",                 40, false},
@@ -398,10 +428,16 @@ TEST_F(Safety, StaleTemporaryFilesAreSwept)
             fs::create_directory(p);
         else if (c.kind == entry_case::link)
             fs::create_symlink(tmp / "target", p);
+        else if (c.kind == entry_case::fifo)
+            ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
         else
             write_bytes(p, "left behind");
-        if (c.kind != entry_case::link)
-            fs::last_write_time(p, now - std::chrono::hours(c.hours_old));
+        // The time of the entry itself, a link's too (as touch -h sets it).
+        const timespec old[2] = {
+            {std::time(nullptr) - c.hours_old * 3600, 0},
+            {std::time(nullptr) - c.hours_old * 3600, 0},
+        };
+        ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << c.name;
     }
     fs::last_write_time(tmp / "target", now - std::chrono::hours(40));
     const run_result r = run(

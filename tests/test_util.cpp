@@ -548,16 +548,33 @@ no_unnamed_files()
 }
 
 std::vector<denied_call>
-no_links()
+no_hard_links()
 {
     std::vector<denied_call> calls = {
-        {SYS_linkat,    EPERM },
-        {SYS_renameat2, EINVAL},
+        {SYS_linkat, EPERM}
     };
 #ifdef SYS_link
     calls.push_back({SYS_link, EPERM});
 #endif
     return calls;
+}
+
+std::vector<denied_call>
+no_links()
+{
+    std::vector<denied_call> calls = no_hard_links();
+    calls.push_back({SYS_renameat2, EINVAL});
+    return calls;
+}
+
+std::function<void()>
+failing(std::vector<denied_call> calls)
+{
+    return [calls = std::move(calls)] {
+        no_core_files();
+        if (!deny_calls(calls))
+            _exit(125);
+    };
 }
 
 namespace {

@@ -149,9 +149,17 @@ bool deny_calls(const std::vector<denied_call>& calls);
 /// Calls that no file system without unnamed files (O_TMPFILE) offers.
 std::vector<denied_call> no_unnamed_files();
 
+/// Calls that a file system without hard links but with exclusive renames
+/// refuses.
+std::vector<denied_call> no_hard_links();
+
 /// Calls that a file system without hard links and exclusive renames (FAT,
 /// some network and FUSE file systems) refuses.
 std::vector<denied_call> no_links();
+
+/// For run_options::in_child: no core files, and the calls fail (the child
+/// ends with status 125 where the filter cannot be installed).
+std::function<void()> failing(std::vector<denied_call> calls);
 
 /// Why system calls cannot be failed on purpose for the program under test
 /// here (a Windows build, an emulator, no seccomp), or empty when they can.
@@ -164,6 +172,14 @@ std::vector<std::string> strace_words(const std::vector<std::string>& options,
 
 /// Why the program under test cannot run under strace here, or empty.
 std::string why_no_strace();
+
+/// Skips the test where why_no_strace() gives a reason. A macro: GTEST_SKIP
+/// returns only from the function it stands in, and the test must end.
+#define SKIP_WITHOUT_STRACE()                                                                      \
+    do {                                                                                           \
+        if (const std::string why_strace = why_no_strace(); !why_strace.empty())                   \
+            GTEST_SKIP() << why_strace;                                                            \
+    } while (false)
 
 /// In a child: no core files.
 void no_core_files();
