@@ -40,14 +40,14 @@ keep_largest(const char* name, void* ctx)
 } // namespace
 
 int
-findnum(const char* path, const char* ext)
+findnum(const char* path, const char* ext, staged_leftovers* leftovers)
 {
     // A directory that cannot be opened yields no names: creating the
     // message in it then fails and says so, or, where it may be written and
     // searched but not read, the name that is free is taken. One that fails
     // part-way hid names that may be the largest.
     int num = 0;
-    if (scan_dir_files(path, ext, keep_largest, &num) == scan_incomplete)
+    if (scan_dir_files(path, ext, keep_largest, &num, leftovers) == scan_incomplete)
         return -1;
     return num + 1;
 }

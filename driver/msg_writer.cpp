@@ -234,7 +234,9 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
 std::int16_t
 do_msg()
 {
-    int num = findnum(out_dir.c_str(), ".msg");
+    staged_leftovers leftovers;
+    int num = findnum(out_dir.c_str(), ".msg", &leftovers);
+    sweep_stale_temporaries(out_dir.c_str(), leftovers);
     if (num < 0) {
         // Some names went unseen: any number could be one in use.
         print_diagnostic("Error: Can't read directory %s\n", dir_name());

@@ -39,12 +39,12 @@ is_regular(DIR* d, const dirent* e)
 // pattern; nothing else is ever removed, and a file that cannot be removed
 // (another user's in a sticky directory) stays.
 void
-sweep_if_stale(DIR* d, const char* name, std::time_t now)
+sweep_if_stale(int dir_fd, const char* name, std::time_t now)
 {
     struct stat st {};
-    if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         now - st.st_mtime > stale_staged_age_seconds)
-        ::unlinkat(::dirfd(d), name, 0);
+        ::unlinkat(dir_fd, name, 0);
 }
 
 } // namespace
@@ -57,12 +57,12 @@ add_dir_separator(std::string& dir)
 }
 
 std::int16_t
-scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
+scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
+               staged_leftovers* leftovers)
 {
     DIR* d = ::opendir(dir_or_cwd(dir));
     if (d == nullptr)
         return scan_not_opened;
-    const std::time_t now = std::time(nullptr);
     std::int16_t rc = 0;
     for (;;) {
         errno = 0;
@@ -75,12 +75,26 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
         if (ends_with_nocase(e->d_name, suffix)) {
             if (is_regular(d, e))
                 each(e->d_name, ctx);
-        } else if (is_staged_temp_name(e->d_name)) {
-            sweep_if_stale(d, e->d_name, now);
+        } else if (leftovers != nullptr && is_staged_temp_name(e->d_name)) {
+            leftovers->emplace_back(e->d_name);
         }
     }
     ::closedir(d);
     return rc;
+}
+
+void
+sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
+{
+    if (names.empty())
+        return;
+    const int fd = ::open(dir_or_cwd(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : names)
+        sweep_if_stale(fd, name.c_str(), now);
+    ::close(fd);
 }
 
 std::int16_t
