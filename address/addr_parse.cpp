@@ -60,8 +60,8 @@ constexpr std::uint32_t component_max = 32767;
 // an unsigned 32-bit number, which wraps modulo 2^32 on longer numbers, so the
 // stored low 16 bits are always the number modulo 2^16. Returns false and
 // stores nothing when no digit comes. exact is cleared when the number read
-// is not one in 0..component_max as written: a wildcard, a negative number,
-// or one that the 16 bits do not hold.
+// is not one in 0..component_max as written: a wildcard, any number written
+// with a '-' ("-0" too), or one that the 16 bits do not hold.
 bool
 read_number(std::string_view& s, std::int16_t& out, bool& exact)
 {
@@ -77,7 +77,7 @@ read_number(std::string_view& s, std::int16_t& out, bool& exact)
         sum = sum * 10u + static_cast<std::uint32_t>(s[i] - '0');
         too_big = too_big || sum > component_max;
     }
-    if (too_big || (negative && sum != 0))
+    if (too_big || negative)
         exact = false;
     if (negative)
         sum = 0u - sum;
@@ -86,26 +86,34 @@ read_number(std::string_view& s, std::int16_t& out, bool& exact)
     return true;
 }
 
-// Reads numbers separated by the characters of seps into outs, storing each
-// as soon as it is read, and stops quietly at the first thing that does not fit.
+// Reads up to N numbers separated by the characters of seps into outs,
+// storing each as soon as it is read, and stops quietly at the first thing
+// that does not fit. exact is cleared unless `wanted` numbers were read and
+// nothing of the text is left behind them.
 template <std::size_t N>
 void
-read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&outs)[N], bool& exact)
+read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&outs)[N],
+             std::size_t wanted, bool& exact)
 {
-    for (std::size_t i = 0; i < N; ++i) {
+    std::size_t i = 0;
+    for (; i < N; ++i) {
         if (i > 0) {
             if (s.empty() || s.front() != seps[i - 1])
-                return;
+                break;
             s.remove_prefix(1);
         }
         if (!read_number(s, *outs[i], exact))
-            return;
+            break;
     }
+    if (i < wanted || !s.empty())
+        exact = false;
 }
 
 // Cuts, completes and checks the text; false when it cannot be an address.
+// exact is cleared when the text gives no number at all, only what the
+// completion adds (a lone '/').
 bool
-prepare(const char* text, work_text& w)
+prepare(const char* text, work_text& w, bool& exact)
 {
     if (text == nullptr || text[0] == '\0')
         return false;
@@ -121,6 +129,8 @@ prepare(const char* text, work_text& w)
     std::string_view tail;
     if (!cut.empty() && cut.front() == '/') {
         cut.remove_prefix(1);
+        if (cut.empty())
+            exact = false;
         if (!has(cut, '.'))
             tail = !cut.empty() && cut.front() == '*' ? ".*" : ".0";
     }
@@ -145,35 +155,36 @@ prepare(const char* text, work_text& w)
     return true;
 }
 
-// The parser behind both entry points; exact as for read_number, for every
-// component that the text gives.
+// The parser behind both entry points. exact is cleared as read_number and
+// read_numbers clear it, for every component that the text gives, and where
+// the text gives no number of its own.
 std::int16_t
 parse_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd, std::int16_t& p,
            std::int16_t dz, std::int16_t dn, std::int16_t dnd, bool& exact)
 {
     work_text w;
-    if (!prepare(text, w))
+    if (!prepare(text, w, exact))
         return -1;
     const std::string_view s = w.view();
     const bool colon = has(s, ':'), dot = has(s, '.'), slash = has(s, '/');
 
     if (colon && dot) {
-        read_numbers(s, ":/.", {&z, &n, &nd, &p}, exact);
+        read_numbers(s, ":/.", {&z, &n, &nd, &p}, 4, exact);
     } else if (colon) {
-        read_numbers(s, ":/", {&z, &n, &nd}, exact);
+        read_numbers(s, ":/", {&z, &n, &nd}, 2, exact); // no '/' follows
         p = 0;
     } else if (slash) {
         z = dz;
-        read_numbers(s, "/.", {&n, &nd, &p}, exact);
+        read_numbers(s, "/.", {&n, &nd, &p}, 3, exact);
     } else if (dot && s.front() == '.') {
         z = dz, n = dn, nd = dnd;
-        read_numbers(s.substr(1), "", {&p}, exact);
+        read_numbers(s.substr(1), "", {&p}, 1, exact);
     } else if (dot) {
         z = dz, n = dn;
-        read_numbers(s, ".", {&nd, &p}, exact);
+        read_numbers(s, ".", {&nd, &p}, 2, exact);
     } else {
         z = dz, n = dn, nd = dnd;
-        read_numbers(s, "", {&nd}, exact);
+        read_numbers(s, "", {&nd}, 1, exact);
     }
     return 0;
 }

@@ -22,12 +22,14 @@ std::int16_t xdecrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, s
 std::int16_t decrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd,
                           std::int16_t& p);
 
-/// Whether every component that the address text gives, as xdecrypt_addr
-/// reads it, is a number in 0..32767 as written: no '*', no -1 or other
-/// negative number, and none that the 16 bits would wrap (70000 reads as
-/// 4464). Completed from defaults of that kind, such a text names exactly one
-/// node. 0 when it does; -1 when it does not, and for a text that
-/// xdecrypt_addr refuses. Prints nothing.
+/// Whether the address text, as xdecrypt_addr reads it, names exactly one
+/// node as it is written: the reading takes every number of its form and
+/// ends at the end of the text (after the leading spaces, the 39-character
+/// cut and any '@' domain), and each number is in 0..32767 as written: no
+/// '*', no '-' ("-0" included), and none that the 16 bits would wrap (70000
+/// reads as 4464). "2:/5", "2:250/1.2.3", "12#" and a lone '/' do not; a
+/// zone:net text ("2:250") does. 0 when it does; -1 when it does not, and for
+/// a text that xdecrypt_addr refuses. Prints nothing.
 std::int16_t check_exact_addr(const char* text);
 
 /// Tests an address against a list of patterns separated by spaces; a pattern

@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include "platform/platform_text.h"
 #include "support/strutil.h"
 #include "support/xmem.h"
 
@@ -8,14 +9,14 @@
 namespace {
 
 // Reads at most max characters into buf, stopping after a line feed.
-// Returns the count: 0 at the end of the file, -1 when the stream failed.
+// Returns the count: 0 at the end of the file, -1 when the source failed.
 long
-read_piece(char* buf, long max, std::FILE* f, bool& ended_with_lf)
+read_piece(char* buf, long max, line_source& src, bool& ended_with_lf)
 {
     long len = 0;
     ended_with_lf = false;
     while (len < max) {
-        const int c = std::getc(f);
+        const int c = src.get();
         if (c == EOF)
             break;
         buf[len++] = static_cast<char>(c);
@@ -24,7 +25,7 @@ read_piece(char* buf, long max, std::FILE* f, bool& ended_with_lf)
             break;
         }
     }
-    if (std::ferror(f))
+    if (src.failed())
         return -1;
     return len;
 }
@@ -32,12 +33,13 @@ read_piece(char* buf, long max, std::FILE* f, bool& ended_with_lf)
 // Whether the line continues after a piece that did not reach its line feed.
 // The next character is put back, so the next piece reads as it would have.
 bool
-more_of_line_follows(std::FILE* f)
+more_of_line_follows(line_source& src)
 {
-    const int c = std::getc(f);
+    const int c = src.get();
     if (c == EOF)
         return false;
-    std::ungetc(c, f);
+    const char back = static_cast<char>(c);
+    src.put_back({&back, 1});
     return c != '\n' && c != '\r';
 }
 
@@ -51,9 +53,9 @@ cut_at(char* s, char c)
 } // namespace
 
 piece_status
-read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
+read_line_piece(char* dst, std::int16_t n, line_source& src, piece_info& info)
 {
-    if (f == nullptr || n < 1)
+    if (n < 1)
         return piece_status::end;
     const auto size = static_cast<std::size_t>(n);
     auto* copy = static_cast<char*>(scrivox::x_malloc(size + 1));
@@ -61,23 +63,35 @@ read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
         return piece_status::no_memory;
 
     bool ended_with_lf = false;
-    const long len = read_piece(copy, n - 1, f, ended_with_lf);
+    const long len = read_piece(copy, n - 1, src, ended_with_lf);
     if (len <= 0) {
         scrivox::x_free(copy);
-        return len == 0 ? piece_status::end : piece_status::read_error;
+        if (len == 0)
+            return piece_status::end;
+        return src.broken() ? piece_status::broken : piece_status::read_error;
     }
-    const auto used = static_cast<std::size_t>(len);
+    auto used = static_cast<std::size_t>(len);
+    const bool full = !ended_with_lf && used == size - 1;
+    // A character that the cut would split begins the next piece instead.
+    bool split = false;
+    if (full && src.as_text()) {
+        const std::size_t whole = whole_characters(copy, used);
+        if (whole > 0 && whole < used) {
+            src.put_back({copy + whole, used - whole});
+            used = whole;
+            split = true;
+        }
+    }
     copy[used] = '\0';
     copy[n] = '\0';
 
-    // The content of the piece ends at its first ';', CR or line feed; a NUL
-    // before that cuts the text short of it.
+    // The content of the piece ends at its first ';', CR or line feed.
     std::size_t content = 0;
     while (content < used && copy[content] != ';' && copy[content] != '\r' && copy[content] != '\n')
         ++content;
-    info.line_goes_on = !ended_with_lf && used == size - 1 && more_of_line_follows(f);
+    info.line_goes_on = full && (split || more_of_line_follows(src));
     info.content_goes_on = info.line_goes_on && content == used;
-    info.nul_in_content = std::memchr(copy, '\0', content) != nullptr;
+    info.nul_byte = std::memchr(copy, '\0', used) != nullptr;
 
     cut_at(copy, ';');
     cut_at(copy, '\r');
@@ -92,6 +106,17 @@ read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
     dst[n] = '\0';
     scrivox::x_free(copy);
     return piece_status::read;
+}
+
+piece_status
+read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
+{
+    if (f == nullptr)
+        return piece_status::end;
+    line_source src(f, false);
+    const piece_status status = read_line_piece(dst, n, src, info);
+    src.give_back(); // the character that more_of_line_follows looked at
+    return status;
 }
 
 char*

@@ -1,6 +1,8 @@
 // Line reader for parameter files.
 #pragma once
 
+#include "line_source.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -17,6 +19,7 @@ enum class piece_status {
     end,        // the end of the file: nothing was left to read
     read_error, // the stream failed
     no_memory,  // the work copy could not be allocated; nothing was read
+    broken,     // UTF-16 text that ends inside a code unit
 };
 
 /// What a piece lost to the cleaning that its text does not show.
@@ -28,12 +31,18 @@ struct piece_info {
     /// The line goes on, and no ';' or CR ended its content within the piece:
     /// what the piece's text ends with may go on in the next piece.
     bool content_goes_on = false;
-    /// A NUL byte stands in the piece before its first ';', CR or line feed,
-    /// so that the text was cut there.
-    bool nul_in_content = false;
+    /// A NUL byte stands in the piece (in a comment or the line end too),
+    /// so that its text may have been cut there.
+    bool nul_byte = false;
 };
 
-/// As _fgets, and says why it ended and what the piece lost. dst and info
-/// are written only when the result is piece_status::read; a null stream
-/// gives piece_status::end.
+/// As _fgets, from a source of text, and says why it ended and what the
+/// piece lost. Where the read size would cut through a character that the
+/// platform knows (UTF-8 on Windows), the piece ends before it and the next
+/// piece begins with it. dst and info are written only when the result is
+/// piece_status::read.
+piece_status read_line_piece(char* dst, std::int16_t n, line_source& src, piece_info& info);
+
+/// As above, straight from the bytes of f, as _fgets reads them; a null
+/// stream gives piece_status::end.
 piece_status read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info);

@@ -37,6 +37,9 @@ struct msg_buffer {
     std::size_t ahead;   // the next `ahead` bytes were read from the text but not taken yet
     bool text_end;       // the text has been read to its end
     bool after_cr;       // the text byte before the next one is a CR
+    bool line_start;     // the next text byte read begins a line
+    unsigned long long text_read; // bytes read from the text so far
+    unsigned long long nul_at;    // where the text holds a NUL byte, once one is found
 };
 
 // Static and fixed: memory does not grow with the text, and only the pages
@@ -45,6 +48,7 @@ msg_buffer g_buf;
 
 constexpr std::ptrdiff_t read_failed = -1;
 constexpr std::ptrdiff_t write_failed = -2;
+constexpr std::ptrdiff_t text_holds_nul = -3;
 
 template <std::size_t N>
 void
@@ -79,6 +83,35 @@ mend_line_feeds(std::uint8_t* p, std::size_t n, bool& after_cr)
         prev_cr = false; // a LF precedes q, whatever it became
     }
     after_cr = ends_in_cr;
+}
+
+// The text must not end the message early or speak for it. A stored
+// message ends at its first NUL, so a text that holds one is refused: what
+// follows it would be lost downstream. A line that begins with 0x01 is a
+// control line, so a text line could reroute the mail (INTL) or give it a
+// second MSGID: that 0x01 is written as '@', as gateways do, and the line
+// stays readable. Checks the n bytes just read at p; false when one is a NUL.
+bool
+guard_text(msg_buffer& b, std::uint8_t* p, std::size_t n)
+{
+    if (n == 0)
+        return true;
+    if (const void* nul = std::memchr(p, '\0', n); nul != nullptr) {
+        b.nul_at = b.text_read +
+                   static_cast<unsigned long long>(static_cast<const std::uint8_t*>(nul) - p);
+        return false;
+    }
+    std::uint8_t* const end = p + n;
+    for (std::uint8_t* q = p; q < end; ++q) {
+        q = static_cast<std::uint8_t*>(std::memchr(q, '\001', static_cast<std::size_t>(end - q)));
+        if (q == nullptr)
+            break;
+        if (q == p ? b.line_start : q[-1] == '\r' || q[-1] == '\n')
+            *q = '@';
+    }
+    b.line_start = end[-1] == '\r' || end[-1] == '\n';
+    b.text_read += n;
+    return true;
 }
 
 // Writes every pending byte, or with `whole_pieces` only a whole piece, when
@@ -120,8 +153,14 @@ next_block(msg_buffer& b, std::FILE* text, staged_file& out)
         // Fewer than io_size bytes then remain pending, so there is room.
         if (flush(b, out, true) != 0)
             return write_failed;
+        std::uint8_t* const fresh = b.bytes + b.pending + b.ahead;
         const std::size_t want = capacity - b.pending - b.ahead;
-        const std::size_t got = std::fread(b.bytes + b.pending + b.ahead, 1, want, text);
+        std::size_t got = std::fread(fresh, 1, want, text);
+        // A non-blocking input with nothing yet is waited for, as a blocking one would be.
+        while (got < want && std::ferror(text) != 0 && wait_for_input(text))
+            got += std::fread(fresh + got, 1, want - got, text);
+        if (!guard_text(b, fresh, got))
+            return text_holds_nul;
         b.ahead += got;
         if (got < want) {
             if (std::ferror(text) != 0)
@@ -157,7 +196,7 @@ numbers_used_up()
     return -1;
 }
 
-enum class failure { none, read, write };
+enum class failure { none, read, write, nul };
 
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk.
@@ -167,6 +206,7 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
 {
     msg_buffer& b = g_buf;
     b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
+    b.line_start = true, b.text_read = 0, b.nul_at = 0;
 
     const msg_hdr_bytes hb = pack_msg_hdr(hdr);
     std::memcpy(b.bytes, hb.data(), hb.size());
@@ -217,6 +257,8 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
                 return failure::read;
             if (actual == write_failed)
                 return failure::write;
+            if (actual == text_holds_nul)
+                return failure::nul;
         } while (actual == static_cast<std::ptrdiff_t>(block_size));
     }
 
@@ -303,6 +345,11 @@ do_msg()
         return -1;
     case failure::write:
         print_diagnostic("Error: Can't write file %s\n", msg_path(num).c_str());
+        return -1;
+    case failure::nul:
+        // The staged message goes, and the text stays for a second try.
+        print_diagnostic("Error: Text file %s holds a NUL byte at offset %llu\n",
+                         text == stdin ? "standard input" : txt.c_str(), g_buf.nul_at);
         return -1;
     }
     text_file.close();

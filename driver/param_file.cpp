@@ -14,7 +14,10 @@ namespace {
 std::int16_t
 refuse(const char* why, const char* path, const std::string& piece)
 {
-    print_diagnostic("Error: %s in file %s: %s\n", why, path, piece.c_str());
+    if (piece.empty())
+        print_diagnostic("Error: %s in file %s\n", why, path);
+    else
+        print_diagnostic("Error: %s in file %s: %s\n", why, path, piece.c_str());
     return -1;
 }
 
@@ -36,6 +39,9 @@ get_param_from_file(const char* path)
         print_diagnostic("Error: Can't open file %s\n", path);
         return -2;
     }
+    // A NUL byte cuts the text of its line short, whatever switch it holds;
+    // no text file holds one (UTF-16 is read as text).
+    line_source text(f.get());
     char buffer[200];
     // A path whose piece ends where the line's content goes on waits here
     // until the next pieces show whether anything but blanks follows it.
@@ -44,7 +50,7 @@ get_param_from_file(const char* path)
     bool previous_goes_on = false;
     for (;;) {
         piece_info info;
-        switch (read_line_piece(buffer, 199, f.get(), info)) {
+        switch (read_line_piece(buffer, 199, text, info)) {
         case piece_status::read:
             break;
         case piece_status::end:
@@ -55,13 +61,16 @@ get_param_from_file(const char* path)
         case piece_status::no_memory:
             print_diagnostic("Error: Not enough memory to read file %s\n", path);
             return -2;
+        case piece_status::broken:
+            print_diagnostic("Error: File %s ends inside a UTF-16 character\n", path);
+            return -2;
         }
         const bool continues_a_line = previous_goes_on;
         previous_goes_on = info.line_goes_on;
 
+        if (info.nul_byte)
+            return refuse(nul_in_line, path, holding ? held : param_line_text(buffer));
         if (holding) {
-            if (info.nul_in_content)
-                return refuse(nul_in_line, path, held);
             if (buffer[0] != '\0')
                 return refuse(line_too_long, path, held);
             if (info.content_goes_on)
@@ -72,11 +81,9 @@ get_param_from_file(const char* path)
             continue; // the rest of the line was blanks or a comment
         }
         std::string line = param_line_text(buffer);
-        // A piece of a longer line, or a value cut at a NUL byte, would name
-        // a different file, which the run would then read, write or delete.
+        // A piece of a longer line would name a different file, which the run
+        // would then read, write or delete.
         if (switch_takes_path(line)) {
-            if (info.nul_in_content)
-                return refuse(nul_in_line, path, line);
             if (continues_a_line)
                 return refuse(line_too_long, path, line);
             if (info.content_goes_on) {

@@ -2,6 +2,7 @@
 
 #include "address/address.h"
 #include "console.h"
+#include "file_list.h"
 #include "msg_writer.h"
 #include "param_file.h"
 #include "platform/dir_scan.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -86,6 +88,17 @@ encode_for_message(char (&text)[N], std::size_t max, const char* what)
     return false;
 }
 
+// The usage text and the version are all that such a run gives: a caller
+// must learn when they reached nobody.
+bool
+answer_written()
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !stdout_was_closed())
+        return true;
+    print_diagnostic("Error: Can't write to standard output\n");
+    return false;
+}
+
 } // namespace
 
 int
@@ -99,11 +112,13 @@ scrivox_main(int num, char** args)
     const request asked = find_request(num, args);
     if (asked == request::version) {
         std::printf("Scrivox utility %s %s\n", t_ver, copyright);
-        return 0;
+        return answer_written() ? 0 : 2;
     }
     std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
     if (num <= 1 || asked == request::help) {
         std::printf(usage_text, t_prod);
+        if (!answer_written())
+            return 2;
         return asked == request::help ? 0 : 1;
     }
 
@@ -139,7 +154,15 @@ scrivox_main(int num, char** args)
         return 2;
     }
     add_dir_separator(out_dir);
-    blanks_for_underscores(sbj);
+    // The subject of a file attach names files, whose names may hold '_';
+    // decided only now, as a -B may follow the -S.
+    const bool attaching = is_file_attach();
+    if (attaching) {
+        if (check_file_list() != 0)
+            return 2;
+    } else {
+        blanks_for_underscores(sbj);
+    }
     blanks_for_underscores(user);
     blanks_for_underscores(dest_user);
 
@@ -151,10 +174,15 @@ scrivox_main(int num, char** args)
         print_diagnostic("Illegal destination address, exiting\n");
         return 2;
     }
+    // A file list is encoded whole, to see whether the field holds it.
     if (!encode_for_message(user, name_max, "sender name") ||
         !encode_for_message(dest_user, name_max, "addressee name") ||
-        !encode_for_message(sbj, subject_max, "subject"))
+        !encode_for_message(sbj, attaching ? sizeof sbj - 1 : subject_max, "subject"))
         return 2;
+    if (attaching && std::strlen(sbj) > subject_max) {
+        file_list_too_long();
+        return 2;
+    }
     switch (do_msg()) {
     case 0:
         return 0;

@@ -11,6 +11,7 @@ std::string filename;
 char is_from_file = 0;
 
 char sbj[180];
+std::string sbj_given;
 char dest_user[140] = "Sysop";
 char user[140] = "Scrivox";
 
@@ -33,6 +34,7 @@ reset_settings()
     filename.clear();
     is_from_file = 0;
     std::memset(sbj, 0, sizeof sbj);
+    sbj_given.clear();
     std::memset(dest_user, 0, sizeof dest_user);
     std::memset(user, 0, sizeof user);
     std::strcpy(dest_user, "Sysop");

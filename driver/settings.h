@@ -21,6 +21,7 @@ constexpr std::size_t subject_max = 71; // the header's 72-byte field, less its 
 constexpr std::size_t name_max = 35;    // the header's 36-byte fields, less their NUL
 
 extern char sbj[180];
+extern std::string sbj_given; // the whole -S value, of which sbj keeps subject_max characters
 extern char dest_user[140];
 extern char user[140];
 

@@ -147,6 +147,7 @@ parse_param(const char* arg)
         }
         return 0;
     case 'S':
+        sbj_given = arg + 2;
         copy_limited(sbj, arg + 2, subject_max);
         return 0;
     case 'T':

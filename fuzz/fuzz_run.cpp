@@ -202,6 +202,8 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
                    "a run that succeeds adds exactly one message");
         const std::string msg = contents(fs::path("net") / added[0]);
         fuzz_check(msg.size() >= 190, "the message holds its header");
+        // Readers end the message at its first NUL.
+        fuzz_check(msg.find('\0', 190) == std::string::npos, "no NUL byte after the header");
         fuzz_check(is_from_file == 0 || msg.ends_with(tear), "a -F message ends in the tear line");
         if (killrep && status == 0)
             fuzz_check(!fs::exists(filename.substr(1)), "the '#' text file is deleted");

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,7 +100,8 @@ input_file::~input_file()
 
 namespace {
 
-bool g_stdin_closed = false; // the program was started without standard input
+bool g_stdin_closed = false;  // the program was started without standard input
+bool g_stdout_closed = false; // ... without standard output
 
 } // namespace
 
@@ -113,11 +115,35 @@ claim_standard_streams()
         const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (fd == 0)
             g_stdin_closed = true;
+        if (fd == 1)
+            g_stdout_closed = true;
         if (null >= 0 && null != fd) {
             ::dup2(null, fd);
             ::close(null);
         }
     }
+}
+
+bool
+stdout_was_closed()
+{
+    return g_stdout_closed;
+}
+
+bool
+wait_for_input(std::FILE* f)
+{
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return false;
+    pollfd p{};
+    p.fd = ::fileno(f);
+    p.events = POLLIN;
+    // Readable, or at its end (POLLHUP): the next read tells which.
+    while (::poll(&p, 1, -1) < 0)
+        if (errno != EINTR)
+            return false;
+    std::clearerr(f);
+    return true;
 }
 
 std::FILE*
@@ -131,4 +157,11 @@ names_non_directory(const char* path)
 {
     struct stat st {};
     return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool
+names_regular_file(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }

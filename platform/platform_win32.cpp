@@ -100,6 +100,18 @@ claim_standard_streams()
     // fails every read and write; no file the program opens takes its place.
 }
 
+bool
+stdout_was_closed()
+{
+    return false; // its stream fails every write instead
+}
+
+bool
+wait_for_input(std::FILE*)
+{
+    return false; // the C runtime reads no handle without waiting
+}
+
 std::FILE*
 open_stdin_read()
 {
@@ -170,4 +182,21 @@ names_non_directory(const char* path)
 {
     const DWORD attributes = ::GetFileAttributesW(wide_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool
+names_regular_file(const char* path)
+{
+    // Opened for its attributes only, a file is kept from us by no sharing
+    // mode; a directory cannot be opened so, and a device is no disk file.
+    const HANDLE h = ::CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = ::GetFileType(h) == FILE_TYPE_DISK &&
+                         ::GetFileInformationByHandle(h, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    ::CloseHandle(h);
+    return regular;
 }

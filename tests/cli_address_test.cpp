@@ -1,6 +1,7 @@
 // Own and destination addresses as the run takes them: each must name one
-// node once completed, so a wildcard, or a number that the 16 bits would
-// wrap into another node's, ends the run before anything is written.
+// node as written, so a wildcard, a '-', a number that the 16 bits would wrap
+// into another node's, or a text that the reading does not take to its end
+// ends the run before anything is written.
 #include "test_util.h"
 
 namespace {
@@ -33,9 +34,37 @@ TEST_F(Address, AddressesThatNameNoNodeAreRefused)
         {{}, {"-O2:250/12", "-D2:250/32768"},    "Illegal address 2:250/32768, exiting\n"},
         {{}, {"-O2:250/12", "-D2:250/4294967297"}, "Illegal address 2:250/4294967297, exiting\n"},
         {{}, {"-O2:250/12", "-D2:-65535/1"},     "Illegal address 2:-65535/1, exiting\n"},  // net 1
+        // The reading must take every number of its form and end with the text.
+        {{}, {"-O2:250/12", "-D2:/5"},           "Illegal address 2:/5, exiting\n"},       // 2:0/0 once
+        {{}, {"-O2:250/12", "-D2:#/1"},          "Illegal address 2:#/1, exiting\n"},
+        {{}, {"-O2:250/12", "-D2::250/1"},       "Illegal address 2::250/1, exiting\n"},
+        {{}, {"-O2:250/12", "-D2:250//1"},       "Illegal address 2:250//1, exiting\n"},   // 2:250/0 once
+        {{}, {"-O2:250/12", "-D2:250/"},         "Illegal address 2:250/, exiting\n"},
+        {{}, {"-O2:250/12", "-D1:2:3"},          "Illegal address 1:2:3, exiting\n"},      // 1:2/0 once
+        {{}, {"-O2:250/12", "-D2:250/1:3"},      "Illegal address 2:250/1:3, exiting\n"},  // node or point cut
+        {{}, {"-O2:250/12", "-D2:250/1-5"},      "Illegal address 2:250/1-5, exiting\n"},
+        {{}, {"-O2:250/12", "-D2:250/1.2.3"},    "Illegal address 2:250/1.2.3, exiting\n"},
+        {{}, {"-O2:250/12", "-D2:250/1.2.99999"}, "Illegal address 2:250/1.2.99999, exiting\n"},
+        {{}, {"-O2:250/12", "-D2:250/1/4"},      "Illegal address 2:250/1/4, exiting\n"},
+        {{}, {"-O2:250/12", "-D12#"},            "Illegal address 12#, exiting\n"},
+        {{}, {"-O2:250/12", "-D/"},              "Illegal address /, exiting\n"},          // the own node once
+        {{}, {"-O2:250/12", "-D."},              "Illegal address ., exiting\n"},
+        {{}, {"-O2:250/12", "-D#"},              "Illegal address #, exiting\n"},
+        {{}, {"-O2:250/12", "-D--1"},            "Illegal address --1, exiting\n"},
+        {{}, {"-O2:250/12", "-D-"},              "Illegal address -, exiting\n"},
+        // A '-' is refused in any component, also where it changes nothing.
+        {{}, {"-O2:250/12", "-D-0"},             "Illegal address -0, exiting\n"},         // node 0 once
+        {{}, {"-O2:250/12", "-D2:250/1.-0"},     "Illegal address 2:250/1.-0, exiting\n"},
+        {{}, {"-O2:250/12", "-D-2:250/1"},       "Illegal address -2:250/1, exiting\n"},
         {{},    {"-O2:250/12.40000", "-D2:250/1"}, "Illegal origination address 2:250/12.40000, exiting\n"},
         {{},    {"-O2:250/*", "-D2:250/1"},        "Illegal origination address 2:250/*, exiting\n"},
         {{},    {"-O-1:250/12", "-D2:250/1"},      "Illegal origination address -1:250/12, exiting\n"},
+        {{},    {"-O2:250/12.3.4", "-D2:250/1"},   "Illegal origination address 2:250/12.3.4, exiting\n"},
+        {{},    {"-O2:250/-0", "-D2:250/1"},       "Illegal origination address 2:250/-0, exiting\n"},
+        {{"ADDRESS=2:250/12"}, {"-O/", "-D1"},     "Orig. address 2:250/12 accepted from environment.\n"
+                                                   "Illegal origination address /, exiting\n"},
+        {{"ADDRESS=2:250/12:1"},  {"-D2:250/1"},   "Illegal address 2:250/12:1, exiting\n"},
+        {{"ADDRESS=2:250/12#"},   {"-D2:250/1"},   "Illegal address 2:250/12#, exiting\n"},
         {{"ADDRESS=2:250/12"}, {"-O.*", "-D1"},                   "Orig. address 2:250/12 accepted from environment.\n"
                                                    "Illegal origination address .*, exiting\n"},
         {{"ADDRESS=2:250/*"},     {"-D2:250/1"},   "Illegal address 2:250/*, exiting\n"},
@@ -76,7 +105,14 @@ TEST_F(Address, AddressesThatNameOneNodeAreWritten)
         {{"-O2:250/12.3", "-O2:251"},                 "(2:251/12.0) to Sysop (2:251/12.0)"}, // the own node
         {{"-O2:250/12", "-D.5"},                      "(2:250/12.0) to Sysop (2:250/12.5)"},
         {{"-O2:250/12", "-D 2:250/1@fidonet"},        "(2:250/12.0) to Sysop (2:250/1.0)"},
-        {{"-O2:250/12", "-D2:250/1.2.99999"},         "(2:250/12.0) to Sysop (2:250/1.2)"},  // never read
+        {{"-O2:250/12", "-D2:250/1.2@a.b.3"},         "(2:250/12.0) to Sysop (2:250/1.2)"},  // the domain goes
+        // Only 39 characters are read: the ".3" behind them is never seen.
+        {{"-O2:250/12", "-D2:250/1." + std::string(30, '0') + "5.3"},
+                                                      "(2:250/12.0) to Sysop (2:250/1.5)"},
+        {{"-O2:250/12", "-D/7"},                      "(2:250/12.0) to Sysop (2:250/7.0)"},
+        {{"-O2:250/12", "-D/.4"},                     "(2:250/12.0) to Sysop (2:250/12.4)"},
+        {{"-O2:250/12", "-D7.1"},                     "(2:250/12.0) to Sysop (2:250/7.1)"},
+        {{"-O2:250/12", "-D0"},                       "(2:250/12.0) to Sysop (2:250/0.0)"},
     };
     // clang-format on
     for (const accepted_case& c : cases) {

@@ -26,12 +26,12 @@ without_clock(std::string msg)
     return msg;
 }
 
-// Every byte value in turn, then again in reverse.
+// Every byte value but NUL in turn, then again in reverse.
 std::string
 all_bytes()
 {
     std::string s;
-    for (int i = 0; i < 256; ++i)
+    for (int i = 1; i < 256; ++i)
         s += static_cast<char>(i);
     return s + std::string(s.rbegin(), s.rend());
 }
@@ -80,10 +80,16 @@ TEST_F(SameBytes, AsTheReferenceBuild)
         {"65535 in the own address, refused", {"-O2:65535/1", "-D2:250/1"}, "", "", {}, 2},
         {"text with LF ends", {"-D2:250/1", "-Ft.txt"}, "one\ntwo\n\nthree", ""},
         {"text with CR LF ends", {"-D2:250/1", "-Ft.txt"}, "one\r\ntwo\r\n\r\nthree\r\n", ""},
-        {"text of every byte value", {"-D2:250/1", "-Ft.txt"}, all_bytes(), ""},
+        {"text of every byte value but NUL", {"-D2:250/1", "-Ft.txt"}, all_bytes(), ""},
+        {"0x01 at line starts", {"-D2:250/1", "-Ft.txt"},
+         "\x01INTL 3:1/1 2:250/12\n\x01MSGID: x\r\x01" "a\x01\r\n\x01", ""},
+        {"text with a NUL byte, refused", {"-D2:250/1", "-F#t.txt"}, std::string("a\0b", 3), "",
+         {}, 2},
         {"text of 200 KB", {"-D2:250/1", "-F#t.txt", "-Bpkl"}, long_body(), ""},
+        {"file attach: underscores kept, a wildcard unchecked",
+         {"-D2:250/1", "-Bf", "-S*_diff.zip t.txt", "-Ft.txt"}, "x", ""},
         {"parameter file with CR LF lines and high bytes", {"@p.ini", "-SLast_word"}, "",
-         "; settings\r\n-O2:250/12.5\r\n-D1:2/3.4\r\n-U\xe9l\xe8ve\t; the sender\r\n-Bcf\r\n"},
+         "; settings\r\n-O2:250/12.5\r\n-D1:2/3.4\r\n-U\xe9l\xe8ve\t; the sender\r\n-Bck\r\n"},
         {"numbered after the highest message", {"-D2:250/1"}, "", "",
          {"7.msg", "32766.msg", "40000.msg"}},
     };

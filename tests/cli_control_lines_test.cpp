@@ -95,14 +95,14 @@ TEST_F(ControlLines, TextBytesAreNeverConverted)
     // UTF-8, Latin-1 and CP866 bytes alike, whatever -C says; the line ends
     // are mended as in every text.
     const std::string text = "Gr\xc3\xbc\xc3\x9f"
-                             "e \xfc \xa0\xa1\n\x01\xff\r\n";
+                             "e \xfc \xa0\xa1\n\xff\x01\r\n";
     write_bytes(tmp / "t.txt", text);
     const std::string msg = write_msg({"-D2:250/1", "-Ccp866", "-Ft.txt", "-Bdl"});
     const std::string want = "\x01"
                              "FLAGS DIR\r\x01"
                              "CHRS: CP866 2\r"
                              "Gr\xc3\xbc\xc3\x9f"
-                             "e \xfc \xa0\xa1\r\x01\xff\r\n" +
+                             "e \xfc \xa0\xa1\r\xff\x01\r\n" +
                              tear;
     EXPECT_TRUE(msg.ends_with(want)) << msg.substr(190);
 }

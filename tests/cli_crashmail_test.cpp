@@ -216,7 +216,7 @@ shell_words(const std::string& line)
 struct interop_case {
     const char* why;
     std::vector<std::string> args;
-    std::string text;        // the text file t.txt; -F names it
+    std::string text;        // the text file t.txt that -F names, or standard input for -F-
     std::string packet_path; // where crashmail puts the packet
     std::uint16_t pkt_dest[4];
     std::uint16_t msg_route[4]; // orig net, orig node, dest net, dest node of the packed message
@@ -334,6 +334,14 @@ const interop_case cases[] = {
      {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3", "CHRS: UTF-8 4", "TZUTC"},
      "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r" + tear,
      "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
+    {"control lines in the text are text: the mail goes where -D says, with one MSGID",
+     {"-O2:250/12", "-D2:250/1", "-F-", "-STrap"},
+     "hello\n\x01INTL 3:1/1 2:250/12\n\x01MSGID: 3:1/1 12345678\r\n",
+     "out/00fa0001.out", {2, 250, 1, 0}, {250, 12, 250, 1}, 0x0001,
+     "Scrivox", "Sysop", "Trap",
+     {"INTL 2:250/1 2:250/12", "MSGID", "PID: Scrivox 1.3"},
+     "hello\r@INTL 3:1/1 2:250/12\r@MSGID: 3:1/1 12345678\r\n" + tear,
+     "Exporting message #2 from \"Scrivox\" to \"Sysop\" at 2:250/1\n"},
     {"empty text: only the tear line",
      {"-O2:250/12", "-D2:250/1", "-Ft.txt"},
      "",
@@ -353,7 +361,9 @@ TEST_F(Crashmail, ReadsWhatWeWrite)
         write_bytes(tmp / "t.txt", c.text);
         std::vector<std::string> args = c.args;
         args.push_back("-Nnet");
-        const run_result r = run(args);
+        // "-F-" takes the same text from standard input, as a pipe gives it.
+        const bool piped = std::find(args.begin(), args.end(), "-F-") != args.end();
+        const run_result r = run(args, {.input = piped ? std::optional(c.text) : std::nullopt});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string msg = read_bytes(tmp / "net" / "2.msg");
         ASSERT_GT(msg.size(), 190u);

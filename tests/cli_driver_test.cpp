@@ -2,6 +2,9 @@
 // argument order, normalisation and the exit statuses.
 #include "test_util.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const std::string usage =
@@ -78,6 +81,33 @@ TEST_F(Driver, HelpAndVersionAnswerBeforeAnythingElse)
         }
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(list_dir(tmp).empty());
+    }
+}
+
+TEST_F(Driver, HelpAndVersionThatReachNobodyAreAnError)
+{
+    // Their output is all that these runs give.
+    struct lost_case {
+        const char* why;
+        std::function<void()> in_child;
+    };
+    std::vector<lost_case> cases = {
+        {"a full device",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             dup2(full, 1);
+         }},
+    };
+    if (!program_is_windows()) // wine does not start without its standard descriptors
+        cases.push_back({"closed", [] { close(1); }});
+    for (const lost_case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--help"}, {"--version"}, {"-?"}, {}}) {
+            SCOPED_TRACE(std::string(c.why) + " " + (args.empty() ? "(none)" : args.front()));
+            const run_result r = run(args, {.in_child = c.in_child});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "Error: Can't write to standard output\n");
+        }
     }
 }
 

@@ -248,15 +248,28 @@ TEST_F(Injected, ASignalAtTheCreationRemovesOnlyWhatTheRunMade)
 TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
 {
     SKIP_WITHOUT_STRACE();
-    // The draw of the temporary name, the run's last, comes back as 64 zero
-    // bits, so that the run first tries the name planted for it: it must
-    // take another one and leave the planted entry as it was.
+    // The random draw of the temporary name comes back as 64 zero bits, so
+    // that the run first tries the name planted for it: it must take
+    // another one and leave the planted entry as it was. A first run shows
+    // which draw that is: the last before the temporary file is created.
     const std::string planted = ".scrivox-0000000000000000.tmp";
-    const run_options opts{.env = env, .in_child = child_with(stagings[1])};
-    const int draws = count_calls("getrandom", tmp, opts, {"-D2:250/1"});
-    ASSERT_GT(draws, 0);
+    const run_options opts{.cwd = tmp, .env = env, .in_child = child_with(stagings[1])};
+    run_options probe = opts;
+    probe.command = strace_words({"-e", "trace=getrandom,open,openat"}, tmp / "draws.trace");
+    ASSERT_EQ(run_program({"-D2:250/1"}, probe).status, 0);
+    const std::string draws_trace = read_bytes(tmp / "draws.trace");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(draws_trace, m,
+                                  std::regex(R"re(\.scrivox-[0-9a-f]{16}\.tmp", [^)]*O_CREAT)re")))
+        << draws_trace;
+    const auto created = static_cast<std::size_t>(m.position(0));
+    int draw = 0;
+    for (std::size_t at = draws_trace.find("getrandom("); at < created;
+         at = draws_trace.find("getrandom(", at + 1))
+        ++draw;
+    ASSERT_GT(draw, 0) << draws_trace;
     fs::remove(tmp / "net" / "1.msg");
-    fs::remove(tmp / "calls.trace");
+    fs::remove(tmp / "draws.trace");
     struct plant_case {
         const char* what;
         bool link; // a dangling link to tmp/outside, else a file
@@ -274,7 +287,7 @@ TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
             write_bytes(p, "not yours\n");
         run_options o = opts;
         o.command = strace_words({"-e", "trace=open,openat,getrandom", "-e",
-                                  "inject=getrandom:retval=8:when=" + std::to_string(draws)},
+                                  "inject=getrandom:retval=8:when=" + std::to_string(draw)},
                                  tmp / "trace");
         const run_result r = run({"-D2:250/1", "-SThrough"}, o);
         EXPECT_EQ(r.status, 0) << r.err;

@@ -191,8 +191,7 @@ TEST_F(Message, TextBytesAndLineEnds)
         {"CR at the end of a block, LF at the start of the next: a pair",
          std::string(511, 'b') + "\r\nx", std::string(511, 'b') + "\r\nx"},
         {"LF at the start of a block after a LF", lf511 + "\nx", std::string(510, 'a') + "\r\rx"},
-        {"NUL and control bytes kept", std::string("a\0b\x01\x1a\xff", 6),
-         std::string("a\0b\x01\x1a\xff", 6)},
+        {"control bytes kept", "a\x02" "b\x01\x1a\xff", "a\x02" "b\x01\x1a\xff"},
         {"large text across many buffers", std::string(300000, 'q') + "\r\n" +
                                                std::string(70000, 'w') + "\n",
          std::string(300000, 'q') + "\r\n" + std::string(70000, 'w') + "\r"},

@@ -244,10 +244,10 @@ TEST_F(ParamFile, AFileThatCannotBeReadEndsTheRun)
     EXPECT_TRUE(list_dir(tmp / "net").empty());
 }
 
-TEST_F(ParamFile, APathCutAtANulByteIsRefused)
+TEST_F(ParamFile, ALineWithANulByteIsRefused)
 {
-    // The names before the NUL exist: the run must neither read, nor write
-    // to, nor delete them.
+    // A NUL cuts the text of any switch short. The names before it exist:
+    // the run must neither read, nor write to, nor delete them.
     write_bytes(tmp / "rep", "text\n");
     fs::create_directory(tmp / "nm");
     using namespace std::string_literals;
@@ -262,6 +262,11 @@ TEST_F(ParamFile, APathCutAtANulByteIsRefused)
         {"/n nm\0/../../elsewhere"s,                   "/n nm"},
         {"-Nnm\0  ; the NUL is in the value"s,         "-Nnm"},
         {"-Nnm" + std::string(195, ' ') + "\0/../x"s,  "-Nnm"}, // in the next piece
+        {"-O2:250/12\0.5"s,                            "-O2:250/12"},
+        {"-CUTF-8\0x"s,                                "-CUTF-8"},
+        {"-Ssubj\0ect"s,                               "-Ssubj"},
+        {"-Nnm ;\0"s + std::string(200, 'c'),          "-Nnm"}, // in a comment
+        {"-S" + std::string(196, 's') + "\0"s,         ""},     // alone in a piece
     };
     // clang-format on
     for (const nul_case& c : cases) {
@@ -269,7 +274,8 @@ TEST_F(ParamFile, APathCutAtANulByteIsRefused)
         const std::string p = ini("p.ini", "-O2:250/12\n-D1\n" + c.line + "\n-B?\n");
         const run_result r = run({p});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "Error: NUL byte in line in file p.ini: " + c.shown + "\n");
+        EXPECT_EQ(r.err, "Error: NUL byte in line in file p.ini" +
+                             (c.shown.empty() ? "" : ": " + c.shown) + "\n");
         EXPECT_EQ(r.out, banner);
         EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"nm", "p.ini", "rep"}));
         EXPECT_TRUE(list_dir(tmp / "nm").empty());
@@ -279,8 +285,7 @@ TEST_F(ParamFile, APathCutAtANulByteIsRefused)
 
 TEST_F(ParamFile, WhatFollowsAWholeValueDoesNotRefuseIt)
 {
-    // A long comment, or blanks up to the cut, leave the path whole; a NUL
-    // in a comment or in a value that names no path changes nothing.
+    // A long comment, or blanks up to the cut, leave the path whole.
     using namespace std::string_literals;
     write_bytes(tmp / "t.txt", "text");
     fs::create_directory(tmp / "net");
@@ -291,9 +296,7 @@ TEST_F(ParamFile, WhatFollowsAWholeValueDoesNotRefuseIt)
         "-Nnet" + std::string(300, ' '),
         "-Nnet" + std::string(195, ' ') + comment,
         "-Nnet" + std::string(195, ' ') + "\t" + std::string(200, ' ') + "\r\n",
-        "-Nnet ;\0"s + comment,
         "-Ft.txt " + comment + "\n-Nnet",
-        "-Nnet\n-Ssubj\0ect"s,
     };
     // clang-format on
     for (const std::string& line : lines) {
@@ -306,6 +309,68 @@ TEST_F(ParamFile, WhatFollowsAWholeValueDoesNotRefuseIt)
         EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
         EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
     }
+}
+
+TEST_F(ParamFile, NulBytesEndAnEndlessFile)
+{
+    if (program_is_windows())
+        GTEST_SKIP() << "a Windows program has no /dev/zero";
+    fs::create_directory(tmp / "net");
+    const run_result r = run({"-O2:250/12", "-D2:250/1", "-Nnet", "@/dev/zero"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Error: NUL byte in line in file /dev/zero\n");
+    EXPECT_EQ(r.out, banner);
+    EXPECT_TRUE(list_dir(tmp / "net").empty());
+}
+
+// UTF-16 with a byte-order mark, as PowerShell 5.1 and Notepad write it: the
+// same text as in UTF-8, on every platform. The -N must not be lost, or the
+// message would go to the current directory.
+TEST_F(ParamFile, Utf16FilesAreText)
+{
+    const std::u16string lines = u"-O2:250/12\r\n"
+                                 u"-D1  ; a comment\r\n"
+                                 u"-Nnet\r\n"
+                                 u"-CUTF-8\r\n"
+                                 u"-SGr\u00FC\u00DFe \u20AC\u2014\u2500\r\n"
+                                 u"-F\u00E4\u20AC.txt\r\n";
+    const std::string name = "\xC3\xA4\xE2\x82\xAC.txt"; // the -F name in UTF-8
+    write_bytes(tmp / name, "text\n");
+    fs::create_directory(tmp / "net");
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t u : lines) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        fs::remove(tmp / "net" / "1.msg");
+        const run_result r = run({ini("p.ini", bytes)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"net", "p.ini", name}));
+        ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        const fs::path msg = tmp / "net" / "1.msg";
+        EXPECT_EQ(header_text(72, 72, msg), "Gr\xC3\xBC\xC3\x9F"
+                                            "e \xE2\x82\xAC\xE2\x80\x94\xE2\x94\x80");
+        EXPECT_NE(read_bytes(msg).find("\x01"
+                                       "CHRS: UTF-8 4\rtext\r"),
+                  std::string::npos);
+    }
+
+    // Without its mark the file is no text; cut inside a unit, it is broken.
+    using namespace std::string_literals;
+    fs::remove(tmp / "net" / "1.msg");
+    const run_result nomark = run({ini("p.ini", "-\0O\0"
+                                                "2\0\r\0\n\0"s)});
+    EXPECT_EQ(nomark.status, 2);
+    EXPECT_EQ(nomark.err, "Error: NUL byte in line in file p.ini: -\n");
+    const run_result odd = run({ini("p.ini", "\xFF\xFE-\0O\0"
+                                             "2\0\n\0\n"s)});
+    EXPECT_EQ(odd.status, 2);
+    EXPECT_EQ(odd.err, "Error: File p.ini ends inside a UTF-16 character\n");
+    EXPECT_EQ(odd.out, banner);
+    EXPECT_TRUE(list_dir(tmp / "net").empty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // from a large one, in a parameter file, and what is refused.
 #include "test_util.h"
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <regex>
 #include <unistd.h>
@@ -44,7 +46,6 @@ TEST_F(Stdin, TextFromAPipe)
          "a\r\nb\x1a" "c\r\n", "a\r\nb\x1a" "c\r\n"},
         {"512 bytes, a CR LF across the block boundary",
          std::string(511, 'x') + "\r\ny", std::string(511, 'x') + "\r\ny"},
-        {"NUL bytes", std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     // clang-format on
     for (const pipe_case& c : cases) {
@@ -149,6 +150,45 @@ TEST_F(Stdin, DirectoryAsInputIsAReadError)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, accepted + "Error: Can't read standard input\n");
     EXPECT_TRUE(list_dir(tmp / "net").empty());
+}
+
+TEST_F(Stdin, NonBlockingInputIsWaitedFor)
+{
+    // A slow writer on a pipe that the program reads without blocking: each
+    // read that finds nothing yet fails with EAGAIN, which is neither the
+    // end of the text nor an error.
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const int rd = p[0];
+    std::vector<std::string> full_env = env;
+    const pid_t pid = start_program({"-D2:250/1", "-F-"},
+                                    {.cwd = tmp,
+                                     .env = full_env,
+                                     .in_child =
+                                         [rd] {
+                                             dup2(rd, 0);
+                                             fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+                                         }},
+                                    tmp / "out", tmp / "err");
+    close(p[0]);
+    ASSERT_GT(pid, 0);
+    // A program that gave up early must fail the test, not end it.
+    struct sigaction ign {
+    }, old{};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGPIPE, &ign, &old);
+    for (const char* part : {"first\n", "second\n"}) {
+        usleep(300 * 1000);
+        EXPECT_EQ(write(p[1], part, std::strlen(part)), static_cast<ssize_t>(std::strlen(part)));
+    }
+    usleep(300 * 1000);
+    close(p[1]);
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_EQ(wait_program(pid), 0);
+    EXPECT_EQ(read_bytes(tmp / "err"), accepted);
+    ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+    EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "first\rsecond\r" + tear);
 }
 
 } // namespace

@@ -181,7 +181,7 @@ TEST(LineReader, TellsWhatTheCleaningCut)
 {
     struct info_case {
         std::string file;
-        bool line_goes_on, content_goes_on, nul_in_content;
+        bool line_goes_on, content_goes_on, nul_byte;
     };
     // clang-format off
     const info_case cases[] = {
@@ -190,7 +190,7 @@ TEST(LineReader, TellsWhatTheCleaningCut)
         {"-Fa;" + std::string(196, 'x'),   true,  false, false}, // the comment goes on
         {"-Fa\r" + std::string(196, 'x'), true,  false, false},
         {std::string("-Fa\0b\n", 6),      false, false, true },
-        {std::string("-Fa;\0\n", 6),      false, false, false}, // in the comment
+        {std::string("-Fa;\0\n", 6),      false, false, true }, // in the comment too
         {std::string("\0-Fa\n", 5),       false, false, true },
     };
     // clang-format on
@@ -202,8 +202,60 @@ TEST(LineReader, TellsWhatTheCleaningCut)
         ASSERT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::read);
         EXPECT_EQ(info.line_goes_on, c.line_goes_on);
         EXPECT_EQ(info.content_goes_on, c.content_goes_on);
-        EXPECT_EQ(info.nul_in_content, c.nul_in_content);
+        EXPECT_EQ(info.nul_byte, c.nul_byte);
     }
+}
+
+// A parameter file in UTF-16 reads as the same text in UTF-8; the marks
+// themselves are no text.
+TEST(LineReader, ByteOrderMarksAndUtf16)
+{
+    const auto utf16 = [](const std::u16string& text, bool big) {
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : text) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return bytes;
+    };
+    struct text_case {
+        std::string file;
+        std::vector<std::string> want;
+    };
+    // clang-format off
+    const text_case cases[] = {
+        {utf16(u"-SGr\u00FC\u00DFe\r\n-T\u20AC;x\r\n", false), {"-SGr\xC3\xBC\xC3\x9F" "e", "-T\xE2\x82\xAC"}},
+        {utf16(u"-SGr\u00FC\u00DFe\r\n-T\u20AC;x\r\n", true),  {"-SGr\xC3\xBC\xC3\x9F" "e", "-T\xE2\x82\xAC"}},
+        {utf16(u"-S\U0001F600\n", false),  {"-S\xF0\x9F\x98\x80"}},    // a surrogate pair
+        {utf16(u"-S\xD800x\n", false),     {"-S\xED\xA0\x80x"}},        // a surrogate alone
+        {utf16(u"-S\xDC00", true),          {"-S\xED\xB0\x80"}},
+        {"\xEF\xBB\xBF-Sutf-8\n",          {"-Sutf-8"}},
+        {"\xEF\xBB-S\n",                   {"\xEF\xBB-S"}},             // no mark: bytes
+        {"\xFF-S\n",                        {"\xFF-S"}},
+        {"\xFE",                            {"\xFE"}},
+        {"\xFF\xFE",                        {}},                          // an empty text
+    };
+    // clang-format on
+    for (const text_case& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 8));
+        file_ptr f = stream_of(c.file);
+        line_source src(f.get());
+        std::vector<std::string> got;
+        char dst[200];
+        piece_info info;
+        while (read_line_piece(dst, 199, src, info) == piece_status::read)
+            got.push_back(dst);
+        EXPECT_EQ(got, c.want);
+        EXPECT_FALSE(src.failed());
+    }
+
+    // An odd byte at the end cuts a code unit in two.
+    file_ptr f = stream_of(utf16(u"-Sa\n-Sb", false) + "c");
+    line_source src(f.get());
+    char dst[200];
+    piece_info info;
+    EXPECT_EQ(read_line_piece(dst, 199, src, info), piece_status::read);
+    EXPECT_EQ(read_line_piece(dst, 199, src, info), piece_status::broken);
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+// The subject of a file attach: the files to send, separated by blanks, as
+// the tosser reads them.
+#pragma once
+
+#include <cstdint>
+
+/// Whether the run settings ask for a file attach (the File attribute).
+bool is_file_attach();
+
+/// Checks the list in sbj against the whole -S value: it must stand there
+/// uncut, and each file of it must be a regular file (a name with '*' or '?'
+/// is the tosser's to expand). 0, or -1 with the error printed.
+std::int16_t check_file_list();
+
+/// Prints the error for a list that the subject field cannot hold whole;
+/// gives -1.
+std::int16_t file_list_too_long();

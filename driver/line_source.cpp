@@ -1,0 +1,160 @@
+#include "line_source.h"
+
+namespace {
+
+// UTF-8, where a surrogate that has no partner is written as its own three
+// bytes, as Windows names may hold one: the name comes back as it was.
+void
+put_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool
+is_high_surrogate(char32_t u)
+{
+    return u >= 0xD800 && u < 0xDC00;
+}
+
+bool
+is_low_surrogate(char32_t u)
+{
+    return u >= 0xDC00 && u < 0xE000;
+}
+
+} // namespace
+
+int
+line_source::raw()
+{
+    const int c = std::getc(f_);
+    if (c == EOF && std::ferror(f_))
+        failed_ = true;
+    return c;
+}
+
+void
+line_source::start()
+{
+    started_ = true;
+    const int first = raw();
+    if (first != 0xFF && first != 0xFE && first != 0xEF) {
+        if (first != EOF)
+            pending_ += static_cast<char>(first);
+        return;
+    }
+    const int second = raw();
+    if (first == 0xFF && second == 0xFE) {
+        form_ = form::utf16le;
+        return;
+    }
+    if (first == 0xFE && second == 0xFF) {
+        form_ = form::utf16be;
+        return;
+    }
+    pending_ += static_cast<char>(first);
+    if (second == EOF)
+        return;
+    pending_ += static_cast<char>(second);
+    if (first != 0xEF || second != 0xBB)
+        return;
+    const int third = raw();
+    if (third == 0xBF)
+        pending_.clear(); // the UTF-8 mark is no text
+    else if (third != EOF)
+        pending_ += static_cast<char>(third);
+}
+
+// One code unit of the UTF-16 text; false at its end (broken_ when that
+// cuts a unit in two).
+bool
+line_source::next_unit(char32_t& unit)
+{
+    if (has_saved_) {
+        has_saved_ = false;
+        unit = saved_;
+        return true;
+    }
+    const int a = raw();
+    if (a == EOF)
+        return false;
+    const int b = raw();
+    if (b == EOF) {
+        broken_ = !failed_;
+        return false;
+    }
+    const auto lo = static_cast<char32_t>(form_ == form::utf16le ? a : b);
+    const auto hi = static_cast<char32_t>(form_ == form::utf16le ? b : a);
+    unit = hi << 8 | lo;
+    return true;
+}
+
+// Turns the next character of the UTF-16 text into pending bytes.
+void
+line_source::decode()
+{
+    char32_t unit = 0;
+    if (!next_unit(unit))
+        return;
+    char32_t c = unit;
+    if (is_high_surrogate(unit)) {
+        char32_t low = 0;
+        if (next_unit(low)) {
+            if (is_low_surrogate(low)) {
+                c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                saved_ = low;
+                has_saved_ = true;
+            }
+        }
+    }
+    put_utf8(pending_, c);
+}
+
+int
+line_source::get()
+{
+    if (!started_)
+        start();
+    if (at_ == pending_.size()) {
+        pending_.clear();
+        at_ = 0;
+        if (form_ == form::bytes)
+            return failed_ ? EOF : raw();
+        decode();
+        if (pending_.empty())
+            return EOF;
+    }
+    return static_cast<unsigned char>(pending_[at_++]);
+}
+
+void
+line_source::put_back(std::string_view bytes)
+{
+    pending_.erase(0, at_);
+    pending_.insert(0, bytes);
+    at_ = 0;
+}
+
+void
+line_source::give_back()
+{
+    for (std::size_t i = pending_.size(); i > at_; --i)
+        std::ungetc(static_cast<unsigned char>(pending_[i - 1]), f_);
+    pending_.clear();
+    at_ = 0;
+}
