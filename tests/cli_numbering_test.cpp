@@ -172,11 +172,13 @@ TEST_F(Numbering, TakenNameIsNeverReplacedWithoutLinks)
         const char* what;
         std::vector<denied_call> calls;
     };
+    // clang-format off
     const fs_case cases[] = {
-        {"an unnamed file, copied", no_links()         },
-        { "a temporary name, copied",          with(no_links(), no_unnamed_files())},
-        { "a temporary name, renamed without links",     with(no_hard_links(), no_unnamed_files())},
+        {"an unnamed file, copied",                 no_links()},
+        {"a temporary name, copied",                with(no_links(), no_unnamed_files())},
+        {"a temporary name, renamed without links", with(no_hard_links(), no_unnamed_files())},
     };
+    // clang-format on
     for (const fs_case& c : cases) {
         SCOPED_TRACE(c.what);
         expect_taken_names_kept(failing(c.calls));
