@@ -59,7 +59,7 @@ foreach(pair "programs:scrivox" "development:libscrivox-dev")
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
-# Fully static programs, the C library too, on purpose (README, Performance):
+# Fully static programs, the C library too, on purpose (bench/README.md):
 # lintian is told so, with the measured reason. Only the package holds the
 # override; a plain cmake --install leaves it out.
 if(SCRIVOX_STATIC AND NOT SCRIVOX_SANITIZE)

@@ -22,6 +22,7 @@ constexpr std::size_t capacity = io_size + block_size; // ... out of one buffer 
 struct msg_buffer {
     std::uint8_t bytes[capacity];
     std::size_t pending; // [0, pending) waits to be written
+    std::size_t flushed; // bytes written to the sink before them
     std::size_t ahead;   // the next `ahead` bytes were read from the text but not taken yet
     bool text_end;       // the text has been read to its end
     bool after_cr;       // the text byte before the next one is a CR
@@ -105,6 +106,7 @@ flush(msg_buffer& b, flush_scope scope)
         return -1;
     std::memmove(b.bytes, b.bytes + n, b.pending - n + b.ahead);
     b.pending -= n;
+    b.flushed += n;
     return 0;
 }
 
@@ -146,7 +148,7 @@ next_block(msg_buffer& b, std::FILE* text, std::size_t& len)
 msg_body::msg_body(byte_sink& out)
 {
     msg_buffer& b = g_buf;
-    b.pending = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
+    b.pending = 0, b.flushed = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
     b.line_start = true, b.text_read = 0, b.nul_at = 0;
     b.out = &out;
 }
@@ -210,6 +212,12 @@ std::int16_t
 msg_body::put_tear_line(const char* product, const char* version)
 {
     return put_line("\r--- %s %s\r", product, version);
+}
+
+std::size_t
+msg_body::size() const
+{
+    return g_buf.flushed + g_buf.pending;
 }
 
 std::int16_t

@@ -61,6 +61,9 @@ class msg_body {
     /// Appends the tear line: "\r--- <product> <version>\r". 0, or -1 as put_line.
     std::int16_t put_tear_line(const char* product, const char* version);
 
+    /// How many bytes the body holds so far, those written to the sink included.
+    std::size_t size() const;
+
     /// Writes every byte that is still pending to the sink. 0, or -1.
     std::int16_t finish();
 };

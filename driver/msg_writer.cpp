@@ -64,11 +64,27 @@ class staged_sink final : public byte_sink {
 
 enum class failure { none, read, write, nul };
 
+constexpr std::size_t serial_length = 8; // hexadecimal digits of a MSGID serial
+
+// The digits of a MSGID serial.
+struct serial_digits {
+    char text[serial_length + 1];
+};
+
+serial_digits
+format_serial(std::uint32_t serial)
+{
+    serial_digits d{};
+    std::snprintf(d.text, sizeof d.text, "%08lx", static_cast<unsigned long>(serial));
+    return d;
+}
+
 // Header, control lines, text and tear line, in file order, then the file
-// is committed to the disk.
+// is committed to the disk. serial_at becomes the offset of the serial's
+// digits in the file.
 failure
 write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
-              std::uint32_t serial, unsigned long long& nul_at)
+              std::uint32_t serial, std::size_t& serial_at, unsigned long long& nul_at)
 {
     staged_sink sink(out);
     msg_body b(sink);
@@ -83,8 +99,11 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
     if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", dest_zone, dest_net, dest_node, zone, net,
                    node) != 0)
         return failure::write;
-    if (b.put_line("\001MSGID: %d:%d/%d.%d %08lx\r\001PID: %s %s\r", zone, net, node, point,
-                   static_cast<unsigned long>(serial), t_prod, t_ver) != 0)
+    if (b.put_line("\001MSGID: %d:%d/%d.%d %s\r", zone, net, node, point,
+                   format_serial(serial).text) != 0)
+        return failure::write;
+    serial_at = b.size() - serial_length - 1; // the digits, then the CR that ends the line
+    if (b.put_line("\001PID: %s %s\r", t_prod, t_ver) != 0)
         return failure::write;
     if (auxattr != 0) {
         std::string flags = "\001FLAGS";
@@ -187,23 +206,32 @@ fill_header(MSG_HDR& M_HEADER)
     M_HEADER.attrib = attrib == attrib_unset ? attr_default : attrib;
 }
 
+// A complete message that waits for its name.
+struct staged_msg {
+    staged_file file;
+    msgid_serial serial;
+    std::time_t when = 0;      // the clock of the run: the date text, the offset, the serial
+    std::size_t serial_at = 0; // where the MSGID serial's digits stand in the file
+};
+
 // The complete message as a staged file, committed, the text read to its
 // end and closed. 0, or -1 with its message printed; nothing is left then.
 std::int16_t
-stage_message(staged_file& msg, int num, msg_text& text, msgid_serial& serial)
+stage_message(staged_msg& msg, int num, msg_text& text)
 {
     MSG_HDR M_HEADER{};
     fill_header(M_HEADER);
-    if (msg.create(out_dir.c_str()) != 0) {
+    if (msg.file.create(out_dir.c_str()) != 0) {
         print_diagnostic("Error: Can't create file %s\n", msg_path(num).c_str());
         return -1;
     }
     // One reading of the clock for the date text and the offset from UTC.
-    const std::time_t when = std::time(nullptr);
-    fix_date_at(M_HEADER.date_time, when);
-    serial = next_msgid_serial(out_dir);
+    msg.when = std::time(nullptr);
+    fix_date_at(M_HEADER.date_time, msg.when);
+    msg.serial = next_msgid_serial(out_dir);
     unsigned long long nul_at = 0;
-    switch (write_message(msg, M_HEADER, text.stream, when, serial.serial, nul_at)) {
+    switch (write_message(msg.file, M_HEADER, text.stream, msg.when,
+                          msg.serial.for_message(msg.when, num), msg.serial_at, nul_at)) {
     case failure::none:
         break;
     case failure::read:
@@ -230,15 +258,15 @@ stage_message(staged_file& msg, int num, msg_text& text, msgid_serial& serial)
 // replaced, the next number is tried instead. 0 with num and path those of
 // the message, or -1 with its message printed.
 std::int16_t
-publish_at_free_number(staged_file& msg, int& num, std::string& path)
+publish_at_free_number(staged_msg& msg, int& num, std::string& path)
 {
     for (path = msg_path(num);; path = msg_path(num)) {
-        switch (msg.publish(path.c_str())) {
+        switch (msg.file.publish(path.c_str())) {
         case publish_result::published:
             return 0;
         case publish_result::published_twice:
             print_diagnostic("Warning: Can't delete file %s, a second name of %s\n",
-                             msg.temp_name().c_str(), path.c_str());
+                             msg.file.temp_name().c_str(), path.c_str());
             return 0;
         case publish_result::failed:
             print_diagnostic("Error: Can't create file %s\n", path.c_str());
@@ -248,6 +276,14 @@ publish_at_free_number(staged_file& msg, int& num, std::string& path)
         }
         if (++num > msg_number_max)
             return numbers_used_up();
+        // A serial made of the number follows it.
+        if (msg.serial.problem != msgid_serial::trouble::none) {
+            const serial_digits d = format_serial(msg.serial.for_message(msg.when, num));
+            if (msg.file.rewrite(msg.serial_at, d.text, serial_length) != 0) {
+                print_diagnostic("Error: Can't write file %s\n", msg_path(num).c_str());
+                return -1;
+            }
+        }
     }
 }
 
@@ -311,14 +347,13 @@ do_msg()
     msg_text text;
     if (open_text(text) != 0)
         return -1;
-    staged_file msg;
-    msgid_serial serial;
-    if (stage_message(msg, num, text, serial) != 0)
+    staged_msg msg;
+    if (stage_message(msg, num, text) != 0)
         return -1;
     std::string path;
     if (publish_at_free_number(msg, num, path) != 0)
         return -1;
-    warn_of_serial(serial);
+    warn_of_serial(msg.serial);
     const std::int16_t finished = finish_text(text, path);
     const std::int16_t reported = report(num, path);
     return finished != 0 || reported != 0 ? msg_written_with_warning : 0;

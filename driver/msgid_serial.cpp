@@ -50,11 +50,12 @@ next_msgid_serial(const std::string& dir)
     case 0:
         break;
     case locked_file::lock_not_had:
-        s.serial = clock_serial();
         s.problem = msgid_serial::trouble::locked;
         return s;
+    case locked_file::has_other_names:
+        s.problem = msgid_serial::trouble::linked;
+        return s;
     default:
-        s.serial = clock_serial();
         s.problem = msgid_serial::trouble::cannot_open;
         return s;
     }
@@ -66,18 +67,37 @@ next_msgid_serial(const std::string& dir)
     std::uint32_t last = 0;
     s.serial = now;
     if (n > 0 && parse_serial(text, static_cast<std::size_t>(n), last)) {
-        // At the end of the 32-bit range the clock starts it again.
-        if (last >= now && last != UINT32_MAX)
+        // Every serial up to the last one may have been given: none is left
+        // that is sure not to repeat one.
+        if (last == UINT32_MAX) {
+            s.problem = msgid_serial::trouble::exhausted;
+            return s;
+        }
+        if (last >= now)
             s.serial = last + 1;
     } else if (n != 0) { // an empty file is a new one
         s.problem = msgid_serial::trouble::no_serial;
+        return s;
     }
 
+    // Nine bytes over nine bytes, or over none: nothing is left to cut.
     char line[serial_digits + 2];
     std::snprintf(line, sizeof line, "%08lx\n", static_cast<unsigned long>(s.serial));
-    if (f.replace(line, serial_digits + 1) != 0)
+    if (f.overwrite(line, serial_digits + 1) != 0)
         s.problem = msgid_serial::trouble::cannot_write;
     return s;
+}
+
+std::uint32_t
+msgid_serial::for_message(std::time_t when, int num) const
+{
+    if (problem == trouble::none)
+        return serial;
+    // The message number is the one thing that runs at the same time in one
+    // directory never share: each holds its own number when it takes it.
+    constexpr std::uint32_t number_bits = 0x7FFF;
+    const auto clock = static_cast<std::uint32_t>(when);
+    return (clock & ~number_bits) | (static_cast<std::uint32_t>(num) & number_bits);
 }
 
 void
@@ -96,9 +116,16 @@ warn_of_serial(const msgid_serial& s)
     case msgid_serial::trouble::no_serial:
         print_diagnostic("Warning: %s holds no MSGID serial, it comes from the clock\n", path);
         break;
+    case msgid_serial::trouble::linked:
+        print_diagnostic(
+            "Warning: %s has more than one name, the MSGID serial comes from the clock\n", path);
+        break;
+    case msgid_serial::trouble::exhausted:
+        print_diagnostic(
+            "Warning: %s holds the last MSGID serial, ffffffff; it comes from the clock\n", path);
+        break;
     case msgid_serial::trouble::cannot_write:
-        print_diagnostic("Warning: Can't write %s, the next run may repeat this MSGID serial\n",
-                         path);
+        print_diagnostic("Warning: Can't write %s, the MSGID serial comes from the clock\n", path);
         break;
     }
 }

@@ -35,8 +35,10 @@ constexpr std::int16_t scan_not_opened = -1; // the directory cannot be opened; 
 constexpr std::int16_t scan_incomplete = -2; // reading failed part-way; some names were passed
 
 /// Removes those of the temporary files named (as a scan of the directory dir
-/// found them) that a killed run left: a regular file, not written for more
-/// than 36 hours. Nothing else is ever removed; one that cannot be removed
+/// found them) that a killed run left: a regular file with the exact name of
+/// a temporary file, not written for more than 36 hours, that no live run
+/// marks as its own. Only that directory entry goes, never what a link there
+/// leads to, and nothing else is ever removed; one that cannot be removed
 /// stays. Prints nothing.
 void sweep_stale_temporaries(const char* dir, const staged_leftovers& names);
 

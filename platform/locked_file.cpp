@@ -10,9 +10,9 @@ std::int16_t
 locked_file::open(const char* path, int wait_ms)
 {
     close();
-    const std::intptr_t h = lock_sys::open_state_file(path);
-    if (h == lock_sys::no_handle)
-        return not_opened;
+    std::intptr_t h = lock_sys::no_handle;
+    if (const std::int16_t rc = lock_sys::open_state_file(path, h); rc != 0)
+        return rc;
     // Holders keep the lock for a few system calls: poll briefly, then less
     // often. A waiting lock would wait for ever for a holder that is stopped
     // or hangs.

@@ -29,12 +29,24 @@ dir_of(const char* path)
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-// Opens the file, or creates it with the write permissions of its directory:
-// it is the directory's state, and everyone who may write messages there must
-// be able to update it, whatever the umask of the run that happened to create
-// it. That gives nobody more than the directory gives: the right to delete and
-// create files in it. In a sticky directory others may not replace our files,
-// so they may not write this one either.
+// The permissions that the file may have: read and write for each class of
+// users that may write its directory, nothing for the others. The file is
+// the directory's state, and everyone who may write messages there must be
+// able to update it, whatever the umask of the run that happened to create
+// it; whoever else could read it could also lock it and hold up every run.
+// In a sticky directory others may not replace our files, so they may not
+// write this one either (they may still read it, and so lock it).
+mode_t
+allowed_mode(const char* path)
+{
+    struct stat dir {};
+    if (::stat(dir_of(path).c_str(), &dir) != 0)
+        return 0600;
+    const mode_t writers = dir.st_mode & 0022; // group and others that may write there
+    return 0600 | writers << 1 | ((dir.st_mode & S_ISVTX) != 0 ? 0 : writers);
+}
+
+// Opens the file, or creates it with the permissions of allowed_mode.
 int
 open_or_create(const char* path)
 {
@@ -46,11 +58,7 @@ open_or_create(const char* path)
             return fd;
         fd = ::open(path, flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
-            struct stat dir {};
-            mode_t mode = 0600;
-            if (::stat(dir_of(path).c_str(), &dir) == 0)
-                mode |= dir.st_mode & ((dir.st_mode & S_ISVTX) != 0 ? 0644 : 0666);
-            ::fchmod(fd, mode);
+            ::fchmod(fd, allowed_mode(path));
             return fd;
         }
         if (errno != EEXIST)
@@ -63,18 +71,28 @@ open_or_create(const char* path)
 
 namespace lock_sys {
 
-std::intptr_t
-open_state_file(const char* path)
+std::int16_t
+open_state_file(const char* path, std::intptr_t& h)
 {
     const int fd = open_or_create(path);
     if (fd < 0)
-        return no_handle;
+        return locked_file::not_opened;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return no_handle;
+        return locked_file::not_opened;
     }
-    return fd;
+    // A second name (a hard link) would carry our writes to a file elsewhere.
+    if (st.st_nlink != 1) {
+        ::close(fd);
+        return locked_file::has_other_names;
+    }
+    // A file that an earlier version made readable by all.
+    if (const mode_t allowed = allowed_mode(path);
+        st.st_uid == ::geteuid() && (st.st_mode & 0777 & ~allowed) != 0)
+        ::fchmod(fd, st.st_mode & 07777 & allowed);
+    h = fd;
+    return 0;
 }
 
 lock_try
@@ -121,16 +139,15 @@ locked_file::read(char* buf, std::size_t size)
 }
 
 std::int16_t
-locked_file::replace(const char* data, std::size_t size)
+locked_file::overwrite(const char* data, std::size_t size)
 {
     if (handle_ == lock_sys::no_handle)
         return -1;
-    // Written in place and then cut: a file as short as ours is written at once.
+    // In place: a file as short as ours is written at once, and nothing is
+    // cut, which some file systems cannot do.
     ssize_t w = 0;
     do
         w = ::pwrite(fd_of(handle_), data, size, 0);
     while (w < 0 && errno == EINTR);
-    if (w != static_cast<ssize_t>(size))
-        return -1;
-    return ::ftruncate(fd_of(handle_), static_cast<off_t>(size)) == 0 ? 0 : -1;
+    return w == static_cast<ssize_t>(size) ? 0 : -1;
 }

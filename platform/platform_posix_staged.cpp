@@ -241,6 +241,9 @@ guard_signals()
     ::sigaction(SIGPIPE, &ign, nullptr);
 }
 
+// The descriptor stays open, and with it the lock that marks the temporary
+// name as live, until the name is given up. A close after a successful fsync
+// has nothing left to report.
 std::int16_t
 staged_file::commit()
 {
@@ -249,14 +252,22 @@ staged_file::commit()
     if (::fsync(fd_) != 0)
         return -1;
     committed_ = true;
-    if (named_) {
-        // The link goes by name; the descriptor is done with.
-        const bool closed = close_checked(fd_);
-        fd_ = -1;
-        pending_closed(pending_kind::temp);
-        if (!closed)
-            return -1;
-    }
+    return 0;
+}
+
+std::int16_t
+staged_file::rewrite(std::size_t offset, const void* data, std::size_t size)
+{
+    if (fd_ < 0 || !committed_)
+        return -1;
+    committed_ = false;
+    ssize_t w = 0;
+    do
+        w = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
+    while (w < 0 && errno == EINTR);
+    if (w != static_cast<ssize_t>(size) || ::fsync(fd_) != 0)
+        return -1;
+    committed_ = true;
     return 0;
 }
 
@@ -311,6 +322,18 @@ copy_to_claimed_name(int src, const char* path)
 
 } // namespace
 
+void
+staged_file::close_published()
+{
+    {
+        const signal_hold hold;
+        close_checked(fd_);
+        fd_ = -1;
+        pending_closed(pending_kind::temp);
+    }
+    committed_ = false;
+}
+
 publish_result
 staged_file::publish(const char* path)
 {
@@ -319,9 +342,7 @@ staged_file::publish(const char* path)
     if (!named_) {
         const int err = link_unnamed(fd_, path);
         if (err == 0) {
-            close_checked(fd_);
-            fd_ = -1;
-            committed_ = false;
+            close_published();
             return publish_result::published;
         }
         if (err == EEXIST)
@@ -329,17 +350,18 @@ staged_file::publish(const char* path)
         if (!link_unsupported(err))
             return publish_result::failed;
         const publish_result r = copy_to_claimed_name(fd_, path);
-        if (r == publish_result::published) {
-            close_checked(fd_);
-            fd_ = -1;
-            committed_ = false;
-        }
+        if (r == publish_result::published)
+            close_published();
         return r;
     }
 
-    // The message is complete under its name; the second name goes.
-    if (::link(temp_.c_str(), path) == 0)
-        return drop_temp_name();
+    // The message is complete under its name; the second name goes, and
+    // then the lock.
+    if (::link(temp_.c_str(), path) == 0) {
+        const publish_result r = drop_temp_name();
+        close_published();
+        return r;
+    }
     int err = errno;
     if (err == EEXIST)
         return publish_result::exists;
@@ -355,8 +377,10 @@ staged_file::publish(const char* path)
         if (renamed)
             forget_temp();
     }
-    if (renamed)
+    if (renamed) {
+        close_published();
         return publish_result::published;
+    }
     if (err == EEXIST)
         return publish_result::exists;
     if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
@@ -366,10 +390,10 @@ staged_file::publish(const char* path)
     // Neither links nor an exclusive rename: claim the name by exclusive
     // creation and copy the synced contents over. Here alone a reader can
     // see the file while it grows.
-    const int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return publish_result::failed;
-    const publish_result r = copy_to_claimed_name(in, path);
-    ::close(in);
-    return r == publish_result::published ? drop_temp_name() : r;
+    const publish_result r = copy_to_claimed_name(fd_, path);
+    if (r != publish_result::published)
+        return r;
+    const publish_result dropped = drop_temp_name();
+    close_published();
+    return dropped;
 }

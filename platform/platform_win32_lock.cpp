@@ -21,28 +21,53 @@ lock_all(HANDLE h, DWORD flags)
     return ::LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at) != 0;
 }
 
+// Opens the file that path names, or creates it, never through a link:
+// CREATE_NEW fails on a dangling link as on any other entry.
+HANDLE
+open_or_create(const std::wstring& path)
+{
+    // Shared for reading and writing: the lock, not the sharing mode, keeps
+    // runs apart, so a run never fails to open the file because another has it.
+    constexpr DWORD access = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        HANDLE h =
+            ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+        if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            return h;
+        h = ::CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
+        if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
+            return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 namespace lock_sys {
 
-std::intptr_t
-open_state_file(const char* path)
+std::int16_t
+open_state_file(const char* path, std::intptr_t& handle)
 {
-    // Shared for reading and writing: the lock, not the sharing mode, keeps
-    // runs apart, so a run never fails to open the file because another has it.
-    const HANDLE h =
-        ::CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const std::wstring wide = wide_path(path);
+    const HANDLE h = open_or_create(wide);
     if (h == INVALID_HANDLE_VALUE)
-        return no_handle;
+        return locked_file::not_opened;
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !handle_is_entry(h, wide)) {
         ::CloseHandle(h);
-        return no_handle;
+        return locked_file::not_opened;
     }
-    return reinterpret_cast<std::intptr_t>(h);
+    // A second name (a hard link) would carry our writes to a file elsewhere.
+    if (info.nNumberOfLinks != 1) {
+        ::CloseHandle(h);
+        return locked_file::has_other_names;
+    }
+    handle = reinterpret_cast<std::intptr_t>(h);
+    return 0;
 }
 
 lock_try
@@ -83,16 +108,13 @@ locked_file::read(char* buf, std::size_t size)
 }
 
 std::int16_t
-locked_file::replace(const char* data, std::size_t size)
+locked_file::overwrite(const char* data, std::size_t size)
 {
     if (handle_ == lock_sys::no_handle || size >= MAXDWORD)
         return -1;
-    const HANDLE h = handle_of(handle_);
     OVERLAPPED at{}; // at offset 0
     DWORD put = 0;
-    if (!::WriteFile(h, data, static_cast<DWORD>(size), &put, &at) || put != size)
-        return -1;
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(size);
-    return ::SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(h) ? 0 : -1;
+    return ::WriteFile(handle_of(handle_), data, static_cast<DWORD>(size), &put, &at) && put == size
+               ? 0
+               : -1;
 }

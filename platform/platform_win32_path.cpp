@@ -87,6 +87,23 @@ absolute(const std::wstring& p)
     return cwd + L'\\' + p;
 }
 
+// The final path of an open handle, or empty.
+std::wstring
+final_path(HANDLE h)
+{
+    std::wstring p(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(h, p.data(), static_cast<DWORD>(p.size()), 0);
+        if (n == 0)
+            return {};
+        if (n < p.size()) {
+            p.resize(n);
+            return p;
+        }
+        p.resize(n);
+    }
+}
+
 } // namespace
 
 std::wstring
@@ -211,4 +228,32 @@ wide_path(const char* path)
     if (out.size() == root || is_sep(abs.back()))
         out += L'\\';
     return out;
+}
+
+bool
+handle_is_entry(void* h, const std::wstring& path)
+{
+    const std::size_t sep = path.find_last_of(L'\\');
+    if (sep == std::wstring::npos || sep + 1 == path.size())
+        return false;
+    // The directory followed through any links: the netmail directory may
+    // well be one.
+    std::wstring dir = path.substr(0, sep);
+    if (dir.back() == L':')
+        dir += L'\\'; // the root of a drive
+    const HANDLE d = ::CreateFileW(dir.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (d == INVALID_HANDLE_VALUE)
+        return false;
+    std::wstring entry = final_path(d);
+    ::CloseHandle(d);
+    if (entry.empty())
+        return false;
+    if (entry.back() != L'\\')
+        entry += L'\\';
+    entry += path.substr(sep + 1);
+    const std::wstring found = final_path(static_cast<HANDLE>(h));
+    return !found.empty() &&
+           ::CompareStringOrdinal(found.c_str(), -1, entry.c_str(), -1, TRUE) == CSTR_EQUAL;
 }

@@ -23,3 +23,10 @@ bool is_utf8(std::string_view text);
 /// the end stays. A path already in the \\?\ or \\.\ form is used as it
 /// stands. The empty path is the current directory.
 std::wstring wide_path(const char* path);
+
+/// Whether the open handle h is on the very directory entry that path (in
+/// the form wide_path gives) names: its final path is the final path of the
+/// entry's directory followed by the entry's name, letter case aside. False
+/// when a link at the name led elsewhere (wine follows symbolic links, which
+/// carry no reparse point there) or when a final path cannot be had.
+bool handle_is_entry(void* h, const std::wstring& path);

@@ -182,6 +182,36 @@ staged_file::commit()
     return committed_ ? 0 : -1;
 }
 
+// The handle closed at commit: the named file is opened again for the change.
+// Nobody but us writes it (others share only its reading), and the console
+// handler never meets it open.
+std::int16_t
+staged_file::rewrite(std::size_t offset, const void* data, std::size_t size)
+{
+    if (!committed_ || !named_ || size >= MAXDWORD)
+        return -1;
+    committed_ = false;
+    bool ok = false;
+    {
+        const signal_hold hold;
+        const HANDLE h = ::CreateFileW(
+            wide_path(temp_.c_str()).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        ok = h != INVALID_HANDLE_VALUE;
+        if (ok) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+            DWORD put = 0;
+            ok = ::WriteFile(h, data, static_cast<DWORD>(size), &put, &at) && put == size &&
+                 ::FlushFileBuffers(h);
+            ok = ::CloseHandle(h) && ok;
+        }
+    }
+    committed_ = ok;
+    return ok ? 0 : -1;
+}
+
 publish_result
 staged_file::publish(const char* path)
 {

@@ -28,7 +28,10 @@ void guard_signals();
 /// processor takes for a message), forced to the disk, and then given its
 /// final name without replacing anything. A staged file that is not
 /// published is removed, also when a signal ends the process while it
-/// exists. None of the calls prints anything.
+/// exists. A temporary name stays marked as live until it is given up (on
+/// POSIX systems by a lock of the open file, on Windows by the open handle
+/// until commit), so that sweep_stale_temporaries never takes it. None of
+/// the calls prints anything.
 class staged_file {
   public:
     staged_file() = default;
@@ -48,6 +51,11 @@ class staged_file {
     /// on failure.
     std::int16_t commit();
 
+    /// Changes size bytes at offset (within what was written) of the
+    /// committed file and forces them to the disk: the file stays committed.
+    /// 0, or -1 on failure (the file is then no longer committed).
+    std::int16_t rewrite(std::size_t offset, const void* data, std::size_t size);
+
     /// Gives the committed file the name path, in the same directory, never
     /// replacing an existing entry of that name.
     publish_result publish(const char* path);
@@ -66,6 +74,9 @@ class staged_file {
     /// After the link to the final name: removes the temporary name, with
     /// the signals held. published, or published_twice when it stays.
     publish_result drop_temp_name();
+
+    /// After the final name was given: closes the file, which is no longer ours.
+    void close_published();
 
     int fd_ = -1;
     bool committed_ = false;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -162,54 +164,52 @@ find_crashmail()
     return {};
 }
 
-// The fenced blocks of the README's section on crashmail, in their order,
-// each without its fence lines.
-std::vector<std::string>
-readme_crashmail_blocks()
+// A fenced block of the guide: its info word ("sh", "crontab" or none) and
+// its lines, without the fence lines.
+struct guide_block {
+    std::string kind, text;
+};
+
+// The fenced blocks of docs/guide.md from the heading "## <from>" to the end,
+// in their order.
+std::vector<guide_block>
+guide_blocks(const std::string& from)
 {
-    const std::string readme = read_bytes(fs::path(SCRIVOX_SOURCE_DIR) / "README.md");
-    const std::size_t begin = readme.find("\n#### With Debian's crashmail\n");
+    const std::string guide = read_bytes(fs::path(SCRIVOX_SOURCE_DIR) / "docs" / "guide.md");
+    const std::size_t begin = guide.find("\n## " + from + "\n");
+    std::vector<guide_block> blocks;
     if (begin == std::string::npos)
-        return {};
-    // It ends at the next heading ("# " in a shell block is a comment).
-    std::size_t end = readme.size();
-    for (const char* heading : {"\n## ", "\n### ", "\n#### "})
-        end = std::min(end, readme.find(heading, begin + 1));
-    const std::string section = readme.substr(begin, end - begin);
-    std::vector<std::string> blocks;
-    for (std::size_t at = section.find("\n```"); at != std::string::npos;) {
-        const std::size_t body = section.find('\n', at + 1) + 1;
-        const std::size_t close = section.find("\n```", body - 1);
-        if (body == 0 || close == std::string::npos)
+        return blocks;
+    for (std::size_t at = guide.find("\n```", begin); at != std::string::npos;) {
+        const std::size_t eol = guide.find('\n', at + 1);
+        const std::size_t close = guide.find("\n```", eol);
+        if (eol == std::string::npos || close == std::string::npos)
             break;
-        blocks.push_back(section.substr(body, close + 1 - body));
-        at = section.find("\n```", close + 4);
+        blocks.push_back({guide.substr(at + 4, eol - at - 4), guide.substr(eol + 1, close - eol)});
+        at = guide.find("\n```", close + 4);
     }
     return blocks;
 }
 
-// The words of a command line: blanks separate them, double quotes keep a
-// stretch together.
-std::vector<std::string>
-shell_words(const std::string& line)
+// Every occurrence of from in s replaced by to.
+std::string
+replace_all(std::string s, const std::string& from, const std::string& to)
 {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, in_word = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted, in_word = true;
-        } else if (c == ' ' && !quoted) {
-            if (in_word)
-                words.push_back(word);
-            word.clear(), in_word = false;
-        } else {
-            word += c, in_word = true;
-        }
-    }
-    if (in_word)
-        words.push_back(word);
-    return words;
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+// The files named *.msg in dir, with their bytes.
+std::map<std::string, std::string>
+messages_in(const fs::path& dir)
+{
+    std::map<std::string, std::string> msgs;
+    if (fs::is_directory(dir))
+        for (const std::string& name : list_dir(dir))
+            if (name.ends_with(".msg"))
+                msgs[name] = read_bytes(dir / name);
+    return msgs;
 }
 
 // One case: the switches of a run (after -N), and what arrives.
@@ -451,51 +451,107 @@ TEST_F(Crashmail, ExportsEveryMessageOfOneScan)
                                                 "Third\r\n" + tear}));
 }
 
-TEST_F(Crashmail, TheReadmeSetupWorksAsWritten)
+TEST_F(Crashmail, TheGuideWorksAsWritten)
 {
-    // The README's blocks as they stand, with the scratch directory in the
-    // place of "/" for the paths they name.
-    std::vector<std::string> blocks = readme_crashmail_blocks();
-    ASSERT_EQ(blocks.size(), 3u) << "the README's crashmail section: directories, prefs, commands";
-    for (std::string& b : blocks)
+    // The guide's blocks from its user and directories on, in order, as they
+    // stand: the scratch directory takes the place of "/" for the paths they
+    // name, the program under test that of /usr/local/bin/scrivox, and nobody
+    // that of fido. The blocks run as root; what they run as fido goes through
+    // runuser, and each command of the crontab runs as nobody.
+    if (program_is_windows())
+        GTEST_SKIP() << "the guide sets up a Linux system";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the guide runs commands as root and as another user: run as root";
+    const std::vector<guide_block> blocks = guide_blocks("The user and its directories");
+    ASSERT_GE(blocks.size(), 7u) << "docs/guide.md: its blocks from the user and directories on";
+    fs::permissions(tmp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    std::string program;
+    for (const std::string& w : shared_program_words())
+        program += (program.empty() ? "" : " ") + w;
+    const auto as_here = [&](std::string b) {
         for (const char* root : {"/var/spool/fido", "/etc/fido"})
-            for (std::size_t at = 0; (at = b.find(root, at)) != std::string::npos;) {
-                b.insert(at, tmp.string());
-                at += tmp.string().size() + std::strlen(root);
+            b = replace_all(b, root, tmp.string() + root);
+        b = replace_all(b, "/usr/local/bin/scrivox", program);
+        b = replace_all(b, "runuser -u fido --", "runuser -u nobody --");
+        b = replace_all(b, "-o fido -g fido", "-o nobody -g nogroup");
+        // Installing packages and making users is the machine's part.
+        std::string kept;
+        std::istringstream lines(b);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("apt-get ") && !line.starts_with("adduser "))
+                kept += line + "\n";
+        return kept;
+    };
+
+    const fs::path netmail = tmp / "var/spool/fido/netmail";
+    std::map<std::string, std::string> written; // every message as it was first seen
+    std::size_t reports = 0;
+    for (const guide_block& block : blocks) {
+        const std::string text = as_here(block.text);
+        SCOPED_TRACE(text);
+        if (block.kind == "sh") {
+            const run_result r =
+                run({"-ec", "PATH=$PATH:/usr/sbin:/sbin\n" + text}, {.command = {"/bin/sh"}});
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            for (std::size_t at = 0; (at = r.out.find("\nMessage ", at)) != std::string::npos; ++at)
+                ++reports;
+        } else if (block.kind == "crontab") {
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.empty() || line[0] == '#' || line.find('=') < line.find(' '))
+                    continue;
+                std::istringstream fields(line);
+                std::string field, command;
+                for (int i = 0; i < 5; ++i)
+                    fields >> field;
+                std::getline(fields >> std::ws, command);
+                const run_result r =
+                    run({"-c", command}, {.command = {"/bin/sh"}, .as_nobody = true});
+                ASSERT_EQ(r.status, 0) << r.out << r.err;
+                ++reports;
             }
-    const std::string& dirs = blocks[0];
-    const std::string& prefs = blocks[1];
-    const std::string& commands = blocks[2];
+        } else {
+            // A file to save; its first line names it: "; <path>: ...".
+            ASSERT_TRUE(text.starts_with("; ")) << text;
+            const fs::path path = text.substr(2, text.find(':') - 2);
+            ASSERT_TRUE(fs::is_directory(path.parent_path())) << path;
+            write_bytes(path, text);
+        }
+        // No step changes or removes a message that an earlier one wrote; the
+        // tosser only marks what it exported as Sent (bit 3 of the attributes).
+        const std::map<std::string, std::string> now = messages_in(netmail);
+        for (const auto& [name, bytes] : written) {
+            ASSERT_EQ(now.count(name), 1u) << name << " is gone";
+            std::string sent = bytes;
+            if (sent.size() > 186)
+                sent[186] = static_cast<char>(sent[186] | 0x08);
+            const std::string& got = now.at(name);
+            EXPECT_TRUE(got == bytes || got == sent) << name << " changed";
+        }
+        for (const auto& [name, bytes] : now)
+            if (written.emplace(name, bytes).second && !bytes.empty()) {
+                EXPECT_GT(bytes.size(), 190u) << name;
+                EXPECT_TRUE(bytes.ends_with("\r")) << name;
+            }
+    }
+    EXPECT_EQ(written.size(), reports) << "one message for each report line";
 
-    const run_result made = run({"-c", dirs}, {.merge_err = true, .command = {"/bin/sh"}});
-    ASSERT_EQ(made.status, 0) << made.out;
-    // The first line names the file: "; <path>: ...".
-    ASSERT_TRUE(prefs.starts_with("; ")) << prefs;
-    const fs::path prefs_path = prefs.substr(2, prefs.find(':') - 2);
-    fs::create_directories(prefs_path.parent_path());
-    write_bytes(prefs_path, prefs);
-
-    const std::size_t lf = commands.find('\n');
-    std::vector<std::string> scrivox = shell_words(commands.substr(0, lf));
-    std::vector<std::string> scan =
-        shell_words(commands.substr(lf + 1, commands.find('\n', lf + 1) - lf - 1));
-    ASSERT_EQ(scrivox.front(), "/usr/local/bin/scrivox");
-    scrivox.erase(scrivox.begin());
-    const run_result r = run(scrivox);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, banner + "Message 2 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
-
-    ASSERT_EQ(scan.front(), "crashmail");
-    scan.erase(scan.begin());
-    const run_result c = run(scan, {.merge_err = true, .command = {crashmail}});
-    EXPECT_EQ(c.status, 0) << c.out;
+    // crashmail packed every message but 1.msg, and nothing went wrong.
     const std::string log = read_bytes(tmp / "var/spool/fido/crashmail.log");
-    EXPECT_EQ(log.find("\n% "), std::string::npos) << log; // crashmail's errors
-    EXPECT_NE(log.find("1 message exported"), std::string::npos) << log;
-    packet k;
-    ASSERT_NO_THROW(k = decode_packet(read_bytes(tmp / "var/spool/fido/outbound/00fa0001.out")));
-    ASSERT_EQ(k.msgs.size(), 1u);
-    EXPECT_EQ(k.msgs[0].subject, "Hello hub");
+    EXPECT_EQ(log.find("\n% "), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(reports - 1) + " messages exported"), std::string::npos)
+        << log;
+    std::vector<std::string> subjects;
+    for (const char* p : {"00fa0001.out", "00fa000c.cut"}) {
+        packet k;
+        ASSERT_NO_THROW(k = decode_packet(read_bytes(tmp / "var/spool/fido/outbound" / p))) << p;
+        for (const packed_msg& m : k.msgs)
+            subjects.push_back(m.subject);
+    }
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects,
+              (std::vector<std::string>{"Call me", "Disk report", "Disk report", "Hello hub"}));
 }
 
 } // namespace

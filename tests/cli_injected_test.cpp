@@ -429,4 +429,45 @@ TEST_F(Injected, ASignalDuringTheCopyKeepsAFileThatTookItsName)
     }
 }
 
+// The MSGID serial file on file systems that cannot cut a file or lock one.
+// A serial is always nine bytes, so nothing needs cutting; without the lock,
+// runs take serials of the clock and the message number, which follow the
+// number when the name they first tried was taken.
+TEST_F(Injected, SerialFileWithoutCuttingOrLocks)
+{
+    const std::string serial_path = "net/" + serial_file;
+    run_options cut{
+        .env = env, .in_child = child_with(stagings[0], {{SYS_ftruncate, EPERM}}
+              )
+    };
+    for (int n = 1; n <= 2; ++n) {
+        const run_result r = run({"-D2:250/1"}, cut);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, accepted);
+    }
+    EXPECT_EQ(read_bytes(tmp / "net" / serial_file).size(), 9u);
+
+    // 2.msg is taken by a directory that the search does not count.
+    fs::remove_all(tmp / "net");
+    fs::create_directories(tmp / "net" / "2.msg");
+    write_bytes(tmp / "net" / "1.msg", "");
+    constexpr int runs = 12;
+    const denied_call no_lock{SYS_fcntl, ENOLCK, 1, 0xFFFFFFFFu, F_SETLK};
+    run_at_once(
+        runs, {"-D2:250/1"},
+        [&](int i) {
+            const staging& st = stagings[static_cast<std::size_t>(i) % 2];
+            return run_options{.cwd = tmp, .env = env, .in_child = child_with(st, {no_lock})};
+        },
+        tmp);
+    expect_fallback_serials(tmp / "net", 3, runs);
+    for (int i = 0; i < runs; ++i) {
+        const std::string said = read_bytes(tmp / ("run" + std::to_string(i)));
+        EXPECT_NE(said.find(accepted + "Warning: " + serial_path +
+                            " stays locked, the MSGID serial comes from the clock\n"),
+                  std::string::npos)
+            << said;
+    }
+}
+
 } // namespace

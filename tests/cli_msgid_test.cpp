@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
-#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,24 +34,19 @@ clock_after()
         std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
-// The serial of the MSGID line of a message file; fails the test without one.
-std::uint32_t
-serial_of(const fs::path& msg)
+// Whether s is the serial of a run that could not use the kept file, for
+// message num, with the clock of the run between before and after: the
+// clock with its low 15 bits replaced by the number.
+::testing::AssertionResult
+is_fallback(std::uint32_t s, int num, std::uint32_t before, std::uint32_t after)
 {
-    const std::string m = read_bytes(msg);
-    const std::string key = "\x01MSGID: 2:250/12.0 ";
-    const std::size_t at = m.find(key);
-    if (at == std::string::npos || m.size() < at + key.size() + 9 ||
-        m[at + key.size() + 8] != '\r') {
-        ADD_FAILURE() << msg << " has no MSGID line";
-        return 0;
-    }
-    const std::string hex = m.substr(at + key.size(), 8);
-    if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
-        ADD_FAILURE() << "MSGID serial '" << hex << "'";
-        return 0;
-    }
-    return static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+    const std::uint32_t span = s & ~0x7FFFu;
+    if ((s & 0x7FFFu) == static_cast<std::uint32_t>(num) && span >= (before & ~0x7FFFu) &&
+        span <= (after & ~0x7FFFu))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << std::hex << s << " is no serial of the clock from " << before << " to " << after
+           << " and message " << std::dec << num;
 }
 
 // The other program of the pair (scrivox2 beside scrivox, and the other way
@@ -68,11 +62,8 @@ other_program()
     if (name == std::string::npos)
         return words;
     const bool two = p.compare(name, 8, "scrivox2") == 0;
-    std::string other = p;
-    if (two)
-        other.erase(name + 7, 1);
-    else
-        other.insert(name + 7, "2");
+    const std::string other =
+        p.substr(0, name + 7) + (two ? "" : "2") + p.substr(name + (two ? 8 : 7));
     if (fs::exists(other))
         p = other;
     return words;
@@ -102,7 +93,7 @@ TEST_F(Msgid, ConcurrentRunsOfBothProgramsNeverShareASerial)
 
     std::set<std::uint32_t> serials;
     for (int n = 1; n <= runs; ++n) {
-        const std::uint32_t s = serial_of(net() / (std::to_string(n) + ".msg"));
+        const std::uint32_t s = msgid_serial_of(net() / (std::to_string(n) + ".msg"));
         serials.insert(s);
         EXPECT_GE(s, before);
         EXPECT_LE(s, after + runs); // ahead of the clock by the burst at most
@@ -121,7 +112,7 @@ TEST_F(Msgid, RunsInALoopTakeIncreasingSerialsNeverBehindTheClock)
         const std::uint32_t after = clock_after();
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted); // no warning
-        const std::uint32_t s = serial_of(net() / (std::to_string(i) + ".msg"));
+        const std::uint32_t s = msgid_serial_of(net() / (std::to_string(i) + ".msg"));
         EXPECT_GT(s, last);
         EXPECT_GE(s, before);
         // The clock of the run, or one more than the run before.
@@ -134,68 +125,98 @@ TEST_F(Msgid, RunsInALoopTakeIncreasingSerialsNeverBehindTheClock)
     EXPECT_EQ(read_bytes(net() / serial_file), kept);
 }
 
+// A file that holds anything but a serial, or that is not ours alone, is
+// never written: the run takes a serial of the clock and its message number.
 TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
 {
-    enum class serial_from {
-        kept,  // the serial follows the kept ffff0000
-        clock, // the kept file is not used
-        any,   // the run's choice, but never the 00000000 that ffffffff + 1 wraps to
-    };
     struct kept_case {
         const char* what;
         std::function<void(const fs::path&)> plant; // makes the kept file
-        serial_from from;
-        std::optional<std::string> warning; // none: not looked at
+        bool ahead;                                 // the serial follows the kept ffff0000
+        std::string warning;
+        const char* elsewhere = nullptr; // a file that the kept name leads to
     };
     const std::string file = "net" + dir_separator() + serial_file;
+    const std::string cannot_open =
+        "Warning: Can't open " + file + ", the MSGID serial comes from the clock\n";
     const std::string no_serial =
         "Warning: " + file + " holds no MSGID serial, it comes from the clock\n";
+    const fs::path other = tmp / "elsewhere";
+    const std::string big(1 << 20, 'x');
     // clang-format off
     const kept_case cases[] = {
         {"a serial ahead of the clock is followed",
-         [](const fs::path& p) { write_bytes(p, "ffff0000\n"); }, serial_from::kept, ""},
+         [](const fs::path& p) { write_bytes(p, "ffff0000\n"); }, true, ""},
         {"upper-case digits are read",
-         [](const fs::path& p) { write_bytes(p, "FFFF0000\n"); }, serial_from::kept, ""},
-        {"the last serial of all",
-         [](const fs::path& p) { write_bytes(p, "ffffffff\n"); }, serial_from::any, std::nullopt},
+         [](const fs::path& p) { write_bytes(p, "FFFF0000\n"); }, true, ""},
         {"an empty file is a new one",
-         [](const fs::path& p) { write_bytes(p, ""); }, serial_from::clock, ""},
+         [](const fs::path& p) { write_bytes(p, ""); }, false, ""},
         {"garbage",
-         [](const fs::path& p) { write_bytes(p, "hello world\n"); }, serial_from::clock, no_serial},
+         [](const fs::path& p) { write_bytes(p, "hello world\n"); }, false, no_serial},
         {"a serial without its line feed",
-         [](const fs::path& p) { write_bytes(p, "ffff0000"); }, serial_from::clock, no_serial},
+         [](const fs::path& p) { write_bytes(p, "ffff0000"); }, false, no_serial},
         {"a serial with bytes after its line",
-         [](const fs::path& p) { write_bytes(p, "0000000a\nxyz"); }, serial_from::clock, no_serial},
+         [](const fs::path& p) { write_bytes(p, "0000000a\nxyz"); }, false, no_serial},
+        {"the last serial there is",
+         [](const fs::path& p) { write_bytes(p, "ffffffff\n"); }, false,
+         "Warning: " + file + " holds the last MSGID serial, ffffffff; it comes from the clock\n"},
         {"a directory in its place",
-         [](const fs::path& p) { fs::create_directory(p); }, serial_from::clock,
-         "Warning: Can't open " + file + ", the MSGID serial comes from the clock\n"},
+         [](const fs::path& p) { fs::create_directory(p); }, false, cannot_open},
+        {"a hard link to a file elsewhere",
+         [&](const fs::path& p) { write_bytes(other, big); fs::create_hard_link(other, p); }, false,
+         "Warning: " + file + " has more than one name, the MSGID serial comes from the clock\n",
+         "big"},
+        {"a hard link to a serial elsewhere",
+         [&](const fs::path& p) { write_bytes(other, "00000001\n"); fs::create_hard_link(other, p); },
+         false,
+         "Warning: " + file + " has more than one name, the MSGID serial comes from the clock\n",
+         "00000001\n"},
+        {"a symbolic link to a file elsewhere",
+         [&](const fs::path& p) { write_bytes(other, big); fs::create_symlink(other, p); }, false,
+         cannot_open, "big"},
+        {"a symbolic link to a serial elsewhere",
+         [&](const fs::path& p) { write_bytes(other, "00000001\n"); fs::create_symlink(other, p); },
+         false, cannot_open, "00000001\n"},
+        {"a dangling symbolic link",
+         [&](const fs::path& p) { fs::create_symlink(other, p); }, false, cannot_open, ""},
     };
     // clang-format on
     for (const kept_case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(net());
+        fs::remove(other);
         fs::create_directory(net());
         c.plant(net() / serial_file);
+        const std::string planted = fs::is_regular_file(fs::symlink_status(net() / serial_file))
+                                        ? read_bytes(net() / serial_file)
+                                        : "";
         const std::uint32_t before = clock_before();
         const run_result r = run({"-D2:250/1"}, {.env = env});
         const std::uint32_t after = clock_after();
         EXPECT_EQ(r.status, 0) << r.err;
-        if (c.warning) {
-            EXPECT_EQ(r.err, accepted + *c.warning);
-        }
-        const std::uint32_t s = serial_of(net() / "1.msg");
-        EXPECT_NE(s, 0u);
-        if (c.from == serial_from::kept) {
+        EXPECT_EQ(r.err, accepted + c.warning);
+        const std::uint32_t s = msgid_serial_of(net() / "1.msg");
+        EXPECT_NE(s, 0u); // what ffffffff + 1 would wrap to
+        if (c.ahead) {
             EXPECT_EQ(s, 0xffff0001u);
-        } else if (c.from == serial_from::clock) {
+        } else if (c.warning.empty()) {
             EXPECT_GE(s, before);
             EXPECT_LE(s, after);
+        } else {
+            EXPECT_TRUE(is_fallback(s, 1, before, after));
         }
-        // A file that held garbage is mended; a directory is left alone.
-        if (fs::is_regular_file(net() / serial_file)) {
+        if (c.elsewhere != nullptr) {
+            // What a link leads to is never written, nor made.
+            const std::string want = std::string(c.elsewhere) == "big" ? big : c.elsewhere;
+            if (want.empty())
+                EXPECT_FALSE(fs::exists(other));
+            else
+                EXPECT_TRUE(read_bytes(other) == want) << "the file elsewhere was written";
+        } else if (fs::is_regular_file(net() / serial_file)) {
+            // A usable file holds the serial; any other is left as it was.
             char kept[16];
             std::snprintf(kept, sizeof kept, "%08lx\n", static_cast<unsigned long>(s));
-            EXPECT_EQ(read_bytes(net() / serial_file), kept);
+            EXPECT_EQ(read_bytes(net() / serial_file), c.warning.empty() ? kept : planted);
         }
     }
 }
@@ -220,45 +241,45 @@ TEST_F(Msgid, WarningOfARunWithoutStandardStreamsStaysOutOfTheMessage)
     }
 }
 
-TEST_F(Msgid, LinkInThePlaceOfTheKeptFileIsNotFollowed)
-{
-    if (program_is_windows())
-        GTEST_SKIP() << "symbolic links are a POSIX case";
-    write_bytes(tmp / "elsewhere", "not yours\n");
-    fs::create_symlink(tmp / "elsewhere", net() / serial_file);
-    const run_result r = run({"-D2:250/1"}, {.env = env});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, accepted + "Warning: Can't open net/" + serial_file +
-                         ", the MSGID serial comes from the clock\n");
-    EXPECT_EQ(read_bytes(tmp / "elsewhere"), "not yours\n");
-    EXPECT_EQ(list_dir(net()), std::vector<std::string>{"1.msg"});
-}
-
-TEST_F(Msgid, KeptFileMayBeWrittenByAllWhoMayWriteTheDirectory)
+// Whoever may read the file may lock it and hold up every run: only those
+// who may write the directory get it.
+TEST_F(Msgid, KeptFileIsForThoseWhoMayWriteTheDirectory)
 {
     if (program_is_windows())
         GTEST_SKIP() << "POSIX permissions";
     struct mode_case {
         mode_t dir, file;
+        int planted = -1; // the mode of a file made before the run, if any
     };
+    // clang-format off
     const mode_case cases[] = {
-        {0777,  0666}, // every user writes messages here: all share the serials
-        {02775, 0664}, // a group of sysops
-        {0755,  0644},
-        {01777, 0644}, // sticky: others may not replace our files, nor write this one
-        {0700,  0600},
+        {0777,  0666, -1},   // every user writes messages here: all share the serials
+        {02775, 0660, -1},   // a group of sysops
+        {0755,  0600, -1},
+        {01777, 0644, -1},   // sticky: others may not replace our files, nor write this one
+        {0700,  0600, -1},
+        {0755,  0600, 0644}, // an older file that all could read
+        {02775, 0660, 0666},
+        {0777,  0666, 0600}, // a narrower one stays narrow
     };
+    // clang-format on
     for (const mode_case& c : cases) {
-        SCOPED_TRACE(c.dir);
+        SCOPED_TRACE(testing::Message() << std::oct << c.dir << " " << c.planted);
         fs::remove_all(net());
         fs::create_directory(net());
         ASSERT_EQ(chmod(net().c_str(), c.dir), 0);
+        if (c.planted >= 0) {
+            write_bytes(net() / serial_file, "00000001\n");
+            ASSERT_EQ(chmod((net() / serial_file).c_str(), static_cast<mode_t>(c.planted)), 0);
+        }
         // The umask of the run that happens to create the file does not count.
         const run_result r = run({"-D2:250/1"}, {.env = env, .in_child = [] { umask(077); }});
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, accepted);
         struct stat st {};
         ASSERT_EQ(stat((net() / serial_file).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.file);
+        const mode_t want = c.planted >= 0 ? c.file & static_cast<mode_t>(c.planted) : c.file;
+        EXPECT_EQ(st.st_mode & 07777, want);
     }
 }
 
@@ -300,21 +321,29 @@ TEST_F(Msgid, LockHolderThatDiedOrHangsNeverStopsAMessage)
     EXPECT_EQ(r.err, accepted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
-    // A holder that hangs: the run waits for it a while, then takes the clock.
+    // A holder that hangs: runs wait for it a while, then take serials of
+    // the clock and their message numbers, which never repeat among them.
+    constexpr int runs = 10;
     fs::remove(tmp / "ready");
     holder = hold_lock(net() / serial_file, tmp / "ready");
     ASSERT_GT(holder, 0);
     const std::uint32_t before = clock_before();
-    r = run({"-D2:250/1"}, {.env = env});
+    run_at_once(
+        runs, {"-D2:250/1"}, [&](int) { return run_options{.cwd = tmp, .env = env}; }, tmp);
     const std::uint32_t after = clock_after();
     kill(holder, SIGKILL);
     wait_program(holder);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, accepted + "Warning: net/" + serial_file +
-                         " stays locked, the MSGID serial comes from the clock\n");
-    const std::uint32_t s = serial_of(net() / "2.msg");
-    EXPECT_GE(s, before);
-    EXPECT_LE(s, after);
+    for (int i = 0; i < runs; ++i) {
+        const std::string said = read_bytes(tmp / ("run" + std::to_string(i)));
+        EXPECT_NE(said.find("Warning: net/" + serial_file +
+                            " stays locked, the MSGID serial comes from the clock\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(is_fallback(msgid_serial_of(net() / (std::to_string(i + 2) + ".msg")), i + 2,
+                                before, after));
+    }
+    expect_fallback_serials(net(), 2, runs);
+    EXPECT_EQ(read_bytes(net() / serial_file).size(), 9u);
 }
 
 } // namespace

@@ -328,6 +328,20 @@ TEST_F(Windows, OnlyTheHashTextThatWasReadIsDeleted)
     }
 }
 
+// Runs that another program keeps from the serial file take serials of the
+// clock and their message numbers: runs at the same time never share one.
+TEST_F(Windows, RunsKeptFromTheSerialFileNeverShareASerial)
+{
+    constexpr int runs = 4;
+    write_bytes(tmp / "net" / serial_file, "00000001\n");
+    const pid_t holder = start_probe({"lock", "net\\" + serial_file, "release"}, "held");
+    run_at_once(
+        runs, {"-D2:250/1"}, [&](int) { return run_options{.cwd = tmp, .env = env}; }, tmp);
+    release(holder);
+    expect_fallback_serials(tmp / "net", 1, runs);
+    EXPECT_EQ(read_bytes(tmp / "net" / serial_file), "00000001\n");
+}
+
 TEST_F(Windows, MessageIsDenyWriteWhileItIsWritten)
 {
     const fs::path out = tmp / "run.out";

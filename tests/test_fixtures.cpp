@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -21,6 +22,37 @@ write_bytes(const fs::path& p, const std::string& bytes)
 {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t
+msgid_serial_of(const fs::path& msg)
+{
+    const std::string m = read_bytes(msg);
+    const std::string key = "\x01MSGID: 2:250/12.0 ";
+    const std::size_t at = m.find(key);
+    if (at == std::string::npos || m.size() < at + key.size() + 9 ||
+        m[at + key.size() + 8] != '\r') {
+        ADD_FAILURE() << msg << " has no MSGID line";
+        return 0;
+    }
+    const std::string hex = m.substr(at + key.size(), 8);
+    if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        ADD_FAILURE() << "MSGID serial '" << hex << "'";
+        return 0;
+    }
+    return static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+}
+
+void
+expect_fallback_serials(const fs::path& net, int first, int count)
+{
+    std::set<std::uint32_t> serials;
+    for (int num = first; num < first + count; ++num) {
+        const std::uint32_t s = msgid_serial_of(net / (std::to_string(num) + ".msg"));
+        EXPECT_EQ(s & 0x7FFFu, static_cast<std::uint32_t>(num)) << std::hex << s;
+        serials.insert(s);
+    }
+    EXPECT_EQ(serials.size(), static_cast<std::size_t>(count));
 }
 
 std::vector<std::string>

@@ -46,8 +46,8 @@ struct shared_copy {
 
 constexpr uid_t nobody = 65534;
 
-// The program's words with each file among them (the program, not the
-// emulator found on PATH) replaced by a copy that every user can run.
+} // namespace
+
 const std::vector<std::string>&
 shared_program_words()
 {
@@ -75,6 +75,8 @@ shared_program_words()
     }
     return g_shared.words;
 }
+
+namespace {
 
 // In the child: every signal back at its default and none blocked, so that a
 // run does not inherit what the test program was started with (a shell's
@@ -286,6 +288,17 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
     r.out = strip_cr(read_bytes(out_file));
     r.err = opts.merge_err ? std::string() : strip_cr(read_bytes(err_file));
     return r;
+}
+
+void
+run_at_once(int count, const std::vector<std::string>& args,
+            const std::function<run_options(int)>& opts, const fs::path& dir)
+{
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i)
+        pids.push_back(start_program(args, opts(i), dir / ("run" + std::to_string(i)), {}));
+    for (const pid_t pid : pids)
+        EXPECT_EQ(wait_program(pid), 0);
 }
 
 bool

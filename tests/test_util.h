@@ -76,6 +76,11 @@ const std::vector<std::string>& probe_words();
 /// Empty when not given.
 const std::vector<std::string>& reference_words();
 
+/// The words of the program under test with each file among them (the
+/// program, not an emulator found on PATH) replaced by a copy that every user
+/// can run, wherever the tree is; what runs with as_nobody use.
+const std::vector<std::string>& shared_program_words();
+
 /// Starts the program under test with args and does not wait: standard
 /// output goes to out, standard error to err (to out as well when err is empty).
 /// The child starts with every signal at its default and none blocked,
@@ -114,6 +119,23 @@ inline const std::string serial_file = ".scrivox-msgid";
 
 /// Names of the entries of dir, sorted; the MSGID serial file is left out.
 std::vector<std::string> list_dir(const fs::path& dir);
+
+/// The serial of the MSGID line of a message from 2:250/12; fails the test
+/// without one.
+std::uint32_t msgid_serial_of(const fs::path& msg);
+
+/// Expects the messages numbered first to first + count - 1 in net to carry
+/// the serials of runs that could not use the serial file: each holds its
+/// message number in its low 15 bits, and no two are the same.
+void expect_fallback_serials(const fs::path& net, int first, int count);
+
+struct run_options;
+
+/// Starts count runs of the program with args at once and waits for them,
+/// expecting status 0: run i has the options opts(i) and writes both its
+/// streams to dir / "run<i>".
+void run_at_once(int count, const std::vector<std::string>& args,
+                 const std::function<run_options(int)>& opts, const fs::path& dir);
 
 /// A fresh scratch directory for each test, removed after a passing test and
 /// kept (and named on standard error) after a failing one.
