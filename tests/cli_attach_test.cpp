@@ -6,12 +6,12 @@ namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
-// The subject field of a message: 72 bytes from offset 72, up to its NUL.
+// The subject field of a message, up to its NUL.
 std::string
 subject_of(const std::string& msg)
 {
-    const std::string field = msg.substr(72, 72);
-    return field.substr(0, field.find('\0'));
+    const std::optional<stored_message> m = parse_stored_message(msg);
+    return m ? m->subject : "<no header>";
 }
 
 class Attach : public netmail_test {

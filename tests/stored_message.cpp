@@ -54,12 +54,13 @@ std::string
 mask_clock(std::string bytes)
 {
     using namespace msg_layout;
-    if (bytes.size() >= date_time + date_text_size)
+    if (header_date(bytes))
         bytes.replace(date_time, date_text_size, date_mask);
-    const std::size_t id = bytes.find("\x01MSGID: ");
-    const std::size_t end = id == std::string::npos ? id : bytes.find('\r', id);
-    if (end != std::string::npos && end >= id + serial_mask.size())
-        bytes.replace(end - serial_mask.size(), serial_mask.size(), serial_mask);
+    static const std::regex serial("(\x01MSGID: [^ \r]+ )[0-9a-f]{8}\r");
+    std::smatch m;
+    if (std::regex_search(bytes, m, serial))
+        bytes.replace(static_cast<std::size_t>(m.position(0) + m.length(1)), serial_mask.size(),
+                      serial_mask);
     return bytes;
 }
 

@@ -40,8 +40,9 @@ struct stored_message {
 std::optional<stored_message> parse_stored_message(const std::string& bytes);
 
 /// The message bytes with the date text of the header and the serial of the
-/// MSGID line (the eight characters before its CR) replaced by the masks.
-/// What is missing is left as it is.
+/// MSGID line replaced by the masks. Only a date text that header_date reads
+/// and a serial of eight lowercase hexadecimal digits are masked: anything
+/// else stays, and shows in a comparison.
 std::string mask_clock(std::string bytes);
 
 /// The time that the date text of the header gives, read as UTC, or nullopt
