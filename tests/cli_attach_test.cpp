@@ -6,14 +6,6 @@ namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
-// The subject field of a message, up to its NUL.
-std::string
-subject_of(const std::string& msg)
-{
-    const std::optional<stored_message> m = parse_stored_message(msg);
-    return m ? m->subject : "<no header>";
-}
-
 class Attach : public netmail_test {
   protected:
     void SetUp() override

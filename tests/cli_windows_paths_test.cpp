@@ -14,14 +14,6 @@ using namespace std::string_literals;
 // UTF-8 here, and the ANSI code page 1252 of its default locale.
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net", "LANG=C.UTF-8"};
 
-// The subject field of a message, up to its NUL.
-std::string
-subject_of(const std::string& msg)
-{
-    const std::optional<stored_message> m = parse_stored_message(msg);
-    return m ? m->subject : "<no header>";
-}
-
 class WindowsPaths : public netmail_test {
   protected:
     void SetUp() override

@@ -51,6 +51,13 @@ parse_stored_message(const std::string& bytes)
 }
 
 std::string
+subject_of(const std::string& bytes)
+{
+    const std::optional<stored_message> m = parse_stored_message(bytes);
+    return m ? m->subject : "<no header>";
+}
+
+std::string
 mask_clock(std::string bytes)
 {
     using namespace msg_layout;

@@ -39,6 +39,10 @@ struct stored_message {
 /// header.
 std::optional<stored_message> parse_stored_message(const std::string& bytes);
 
+/// The subject field of the message bytes, up to its NUL; "<no header>"
+/// when they are shorter than a header.
+std::string subject_of(const std::string& bytes);
+
 /// The message bytes with the date text of the header and the serial of the
 /// MSGID line replaced by the masks. Only a date text that header_date reads
 /// and a serial of eight lowercase hexadecimal digits are masked: anything
