@@ -73,6 +73,6 @@ main()
     expect(x_malloc(0) == nullptr, "x_malloc of nothing");
 
     if (failures == 0)
-        std::printf("%s: address and string library work\n", node);
+        std::printf("%s: address and string library work\n", ::node);
     return failures == 0 ? 0 : 1;
 }
