@@ -308,15 +308,25 @@ finish_text(msg_text& text, const std::string& path)
     }
     if (!text.killrep)
         return rc;
-    switch (text.file.remove()) {
+    const input_file::removal removal = text.file.remove();
+    const char* kept_as = text.file.kept_as().c_str();
+    switch (removal) {
     case input_file::removal::removed:
         break;
     case input_file::removal::changed:
-        print_diagnostic("Warning: File %s was replaced during the run; it is kept\n",
-                         text.txt.c_str());
+        if (*kept_as != '\0')
+            print_diagnostic("Warning: File %s was replaced during the run; it is kept as %s\n",
+                             text.txt.c_str(), kept_as);
+        else
+            print_diagnostic("Warning: File %s was replaced during the run; it is kept\n",
+                             text.txt.c_str());
         break;
     case input_file::removal::failed:
-        print_diagnostic("Warning: Can't delete file %s\n", text.txt.c_str());
+        if (*kept_as != '\0')
+            print_diagnostic("Warning: Can't delete file %s; it is kept as %s\n", text.txt.c_str(),
+                             kept_as);
+        else
+            print_diagnostic("Warning: Can't delete file %s\n", text.txt.c_str());
         break;
     }
     return rc;

@@ -35,7 +35,17 @@ class input_file {
     };
     /// Closes the stream and deletes the name under which the file was
     /// opened; a name that is a link goes itself when it leads to the file.
+    /// Only the file that was read can go, whatever is renamed into the name
+    /// meanwhile: on POSIX systems the entry is first moved to a private
+    /// name and compared there, on Windows the handle that was compared
+    /// deletes.
     removal remove();
+
+    /// Where a file that another program put under the name during remove
+    /// was left, when the file system could not move it back without
+    /// replacing anything (no exclusive rename and no hard links); empty when
+    /// it is back under its name, or when nothing was moved.
+    const std::string& kept_as() const { return kept_as_; }
 
     /// Which file it is: the device and the inode, or on Windows the volume
     /// and the file id (128 bits where the file system has them).
@@ -52,7 +62,11 @@ class input_file {
 #ifndef _WIN32
     int dir_fd_ = -1; // the directory the file was found in
 #endif
+#ifndef _WIN32
+    std::string dir_; // the directory part of the path as given, ending in '/'
+#endif
     std::string name_; // the file's name there, or on Windows the whole path
+    std::string kept_as_;
     identity id_;
     bool identified_ = false; // id_ is the file's
 };

@@ -32,6 +32,12 @@ staged_temp_name(const char* dir, std::uint64_t random_bits)
 bool
 is_staged_temp_name(std::string_view name)
 {
-    return name.size() >= temp_prefix.size() + temp_suffix.size() &&
-           name.starts_with(temp_prefix) && name.ends_with(temp_suffix);
+    constexpr std::size_t digits = 16;
+    if (name.size() != temp_prefix.size() + digits + temp_suffix.size() ||
+        !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
+        return false;
+    for (const char c : name.substr(temp_prefix.size(), digits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
 }

@@ -13,8 +13,8 @@ bool ends_with_nocase(std::string_view name, std::string_view suffix);
 /// unpredictable by the 64 random bits it carries.
 std::string staged_temp_name(const char* dir, std::uint64_t random_bits);
 
-/// True for the names that staged_temp_name forms, and that earlier versions
-/// formed: ".scrivox-*.tmp", letter case as given.
+/// True for exactly the names that staged_temp_name forms: ".scrivox-",
+/// 16 lower-case hexadecimal digits, ".tmp".
 bool is_staged_temp_name(std::string_view name);
 
 /// How long a temporary file stays untouched before a scan takes it for the

@@ -1,4 +1,5 @@
 #include "input_file.h"
+#include "platform_posix_entry.h"
 #include "streams.h"
 
 #include <cerrno>
@@ -59,13 +60,16 @@ input_file::open(const char* path)
     // removed there later, whatever the path leads to by then.
     const std::string whole = path;
     const std::size_t slash = whole.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : whole.substr(0, slash + 1);
+    dir_ = slash == std::string::npos ? std::string() : whole.substr(0, slash + 1);
     name_ = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    kept_as_.clear();
     if (name_.empty())
         return false; // names a directory
-    dir_fd_ = ::open(dir.c_str(), dir_flags);
-    if (dir_fd_ < 0)
+    dir_fd_ = ::open(dir_.empty() ? "." : dir_.c_str(), dir_flags);
+    if (dir_fd_ < 0) {
         name_ = whole; // where the directory cannot be held, the path serves
+        dir_.clear();
+    }
     const int at = dir_fd_ >= 0 ? dir_fd_ : AT_FDCWD;
     const int fd = ::openat(at, name_.c_str(), read_flags);
     struct stat st {};
@@ -80,15 +84,26 @@ input_file::removal
 input_file::remove()
 {
     close();
+    kept_as_.clear();
+    if (!identified_)
+        return removal::changed;
     // The name may be a link to the file that was read, as it may have been
     // when it was opened; it goes only while it still leads there.
     const int at = dir_fd_ >= 0 ? dir_fd_ : AT_FDCWD;
-    struct stat st {};
-    if (!identified_ || ::fstatat(at, name_.c_str(), &st, 0) != 0 || identity_of(st) != id_)
+    std::string kept;
+    const entry_removal r = remove_entry_if_same(at, name_, static_cast<dev_t>(id_.volume),
+                                                 static_cast<ino_t>(id_.id_low), true, kept);
+    if (!kept.empty())
+        kept_as_ = dir_ + kept;
+    switch (r) {
+    case entry_removal::removed:
+        return removal::removed;
+    case entry_removal::changed:
         return removal::changed;
-    if (::unlinkat(at, name_.c_str(), 0) != 0)
-        return removal::failed;
-    return removal::removed;
+    case entry_removal::failed:
+        break;
+    }
+    return removal::failed;
 }
 
 input_file::~input_file()

@@ -1,12 +1,15 @@
 // Directory services on POSIX systems.
 #include "dir_scan.h"
 #include "platform_names.h"
+#include "platform_posix_entry.h"
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,17 +37,37 @@ is_regular(DIR* d, const dirent* e)
     return ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-// A temporary file that no run has written for a day and a half was left
-// by a run that was killed: it goes. Only a regular file of that name
-// pattern; nothing else is ever removed, and a file that cannot be removed
-// (another user's in a sticky directory) stays.
+bool
+stale(const struct stat& st, std::time_t now)
+{
+    return S_ISREG(st.st_mode) && now - st.st_mtime > stale_staged_age_seconds;
+}
+
+// A temporary file that no run has written for a day and a half, and that
+// no run holds locked, was left by a run that was killed: it goes. A run
+// that waits on a quiet pipe for longer still holds the lock of its file.
+// Only a regular file of that name; nothing else is ever removed, and a file
+// that cannot be read or removed (another user's) stays.
 void
 sweep_if_stale(int dir_fd, const char* name, std::time_t now)
 {
     struct stat st {};
-    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        now - st.st_mtime > stale_staged_age_seconds)
-        ::unlinkat(dir_fd, name, 0);
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !stale(st, now))
+        return;
+    // O_NONBLOCK: a FIFO put in its place meanwhile must not hold the scan.
+    const int fd =
+        ::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && stale(held, now) && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        // A file renamed into the name in the moment of the removal, where
+        // the file system can move only by replacing, stays under the
+        // private name.
+        std::string kept_as;
+        remove_entry_if_same(dir_fd, name, held.st_dev, held.st_ino, false, kept_as);
+    }
+    ::close(fd);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -108,13 +109,19 @@ link_unnamed(int fd, const char* path)
 
 namespace staged_sys {
 
+// The file is locked from its creation until its name is given up: the
+// sweep of leftovers tries the lock without waiting and leaves a locked file
+// alone. Where the file system has no locks, the sweep cannot take one
+// either, and leaves every file alone.
 create_status
 create_new(const char* path, int& fd)
 {
     fd = ::open(path, open_flags() | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0)
-        return create_status::created;
-    return errno == EEXIST ? create_status::name_taken : create_status::failed;
+    if (fd < 0)
+        return errno == EEXIST ? create_status::name_taken : create_status::failed;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+    }
+    return create_status::created;
 }
 
 int

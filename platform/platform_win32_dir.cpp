@@ -34,7 +34,9 @@ ticks(const LARGE_INTEGER& t)
 // nothing else is ever removed. A file that a run still has open is not
 // opened for deletion (that run shares no deletion), and one that cannot be
 // removed (another user's) stays. The file that is looked at is the file
-// that goes: the handle that read its times deletes it.
+// that goes: the handle that read its times deletes it, and only when it is
+// on that very directory entry. wine follows a symbolic link at the name
+// without a reparse point to show for it; the final path tells.
 void
 sweep_if_stale(const std::wstring& path, ULONGLONG now)
 {
@@ -45,7 +47,8 @@ sweep_if_stale(const std::wstring& path, ULONGLONG now)
         return;
     FILE_BASIC_INFO info{};
     if (::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
-        (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+        (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        handle_is_entry(h, path)) {
         const ULONGLONG newest = std::max(ticks(info.LastWriteTime), ticks(info.ChangeTime));
         if (now > newest && now - newest > stale_staged_age_seconds * ticks_per_second) {
             FILE_DISPOSITION_INFO gone{TRUE};

@@ -470,4 +470,109 @@ TEST_F(Injected, SerialFileWithoutCuttingOrLocks)
     }
 }
 
+// A run that waits on a quiet pipe for longer than the sweep's day and a
+// half keeps its temporary file: it holds the file's lock, which the sweep
+// of another run tries without waiting.
+TEST_F(Injected, ALiveRunKeepsItsTemporaryFileFromTheSweep)
+{
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    const pid_t live = start_program({"-D2:250/1", "-Ffifo"},
+                                     {.cwd = tmp, .env = env, .in_child = child_with(stagings[1])},
+                                     tmp / "live.out", {});
+    const int fd = open_fifo_writer(tmp / "fifo");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(wait_until_staged(live, tmp / "net"));
+    const std::vector<std::string> staged = list_dir(tmp / "net");
+    ASSERT_EQ(staged.size(), 1u);
+    const fs::path temp = tmp / "net" / staged[0];
+    const timespec old[2] = {
+        {std::time(nullptr) - 40 * 3600, 0},
+        {std::time(nullptr) - 40 * 3600, 0}
+    };
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.c_str(), old, 0), 0);
+
+    const run_result r = run({"-D2:250/1"}, {.env = env});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(temp));
+    ASSERT_EQ(write(fd, "late text\r\n", 11), 11);
+    close(fd);
+    EXPECT_EQ(wait_program(live), 0) << read_bytes(tmp / "live.out");
+    EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{"1.msg", "2.msg"}));
+    EXPECT_TRUE(read_bytes(tmp / "net" / "2.msg").ends_with("late text\r\n" + tear));
+
+    // Once the run is gone, so is its lock: a leftover of the same age goes,
+    // also where the file system has no exclusive rename to set it aside.
+    write_bytes(temp, "left behind");
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.c_str(), old, 0), 0);
+    EXPECT_EQ(
+        run({"-D2:250/1"}, {.env = env, .in_child = child_with(stagings[1], no_links())}).status,
+        0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{"1.msg", "2.msg", "3.msg"}));
+}
+
+// A '#' text that another program replaces in the very moment of its
+// removal: the run stops at the call that takes the name away, the test
+// renames a new file into the name, and the run goes on. Only the file that
+// was read may go; the new one stays, under its name, or where the file
+// system can move only by replacing, under the private name that says so.
+TEST_F(Injected, HashTextReplacedAtItsRemovalIsKept)
+{
+    struct swap_case {
+        const char* what;
+        std::vector<denied_call> calls;
+        bool parked;
+    };
+    const swap_case cases[] = {
+        {"exclusive renames",              {},         false},
+        {"no exclusive renames, no links", no_links(), true },
+    };
+    const std::regex parked_name(R"(\.scrivox-[0-9a-f]{16}\.del)");
+    for (const swap_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp / "d");
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        fs::create_directory(tmp / "d");
+        write_bytes(tmp / "d" / "t.txt", "sent\r\n");
+        const fs::path trace = tmp / "trace";
+        fs::remove(trace);
+        run_options o{.cwd = tmp, .env = env, .in_child = child_with(stagings[1], c.calls)};
+        const std::string calls = "rename,renameat,renameat2,unlink,unlinkat";
+        o.command = strace_words(
+            {"-e", "trace=" + calls, "-e", "inject=" + calls + ":delay_enter=500000"}, trace);
+        const pid_t pid = start_program({"-D2:250/1", "-F#d/t.txt"}, o, tmp / "out", {});
+        // The call that takes the text's name shows in the trace as it starts.
+        bool stopped = false;
+        for (int i = 0; i < 20000 && !stopped; ++i) {
+            stopped = read_bytes(trace).find("\"t.txt\"") != std::string::npos;
+            if (!stopped)
+                usleep(1000);
+        }
+        ASSERT_TRUE(stopped) << read_bytes(trace);
+        write_bytes(tmp / "d" / "new", "never sent\r\n");
+        fs::rename(tmp / "d" / "new", tmp / "d" / "t.txt");
+        EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "out");
+        EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("sent\r\n" + tear));
+        const std::string said = read_bytes(tmp / "out");
+        if (!c.parked) {
+            EXPECT_EQ(read_bytes(tmp / "d" / "t.txt"), "never sent\r\n");
+            EXPECT_NE(said.find("Warning: File d/t.txt was replaced during the run; it is kept\n"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(list_dir(tmp / "d"), std::vector<std::string>{"t.txt"});
+        } else {
+            const std::vector<std::string> left = list_dir(tmp / "d");
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_TRUE(std::regex_match(left[0], parked_name)) << left[0];
+            EXPECT_EQ(read_bytes(tmp / "d" / left[0]), "never sent\r\n");
+            EXPECT_NE(
+                said.find("Warning: File d/t.txt was replaced during the run; it is kept as d/" +
+                          left[0] + "\n"),
+                std::string::npos)
+                << said;
+        }
+    }
+}
+
 } // namespace

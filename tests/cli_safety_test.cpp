@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -401,30 +402,46 @@ TEST_F(Safety, StaleTemporaryFilesAreSwept)
         const char* name;
         int hours_old;
         bool swept;
-        enum { file, dir, link, fifo } kind = file;
+        // locked: a live run's, which holds the lock of its file; hard_link:
+        // a second name of 5.msg, of which only the name goes
+        enum { file, dir, link, fifo, locked, hard_link } kind = file;
     };
     // clang-format off
     const entry_case cases[] = {
-        {".scrivox-1234.tmp",             37, true },
-        {".scrivox-0123456789abcdef.tmp", 40, true },
-        {".scrivox-1234-7.tmp",           99, true },
-        {".scrivox-young.tmp",            35, false},
-        {".scrivox-dir.tmp",              40, false, entry_case::dir},
-        {".scrivox-00000000000000a1.tmp", 40, false, entry_case::link},
-        {".scrivox-00000000000000a2.tmp", 40, false, entry_case::fifo},
-        {".scrivox-1.TMP",                40, false},
-        {".scrivox-1.tmp.msg",            40, false},
-        {"scrivox-1.tmp",                 40, false},
-        {".other-1.tmp",                  40, false},
-        {"5.msg",                         40, false},
+        {".scrivox-0123456789abcdef.tmp",  40, true },
+        {".scrivox-fedcba9876543210.tmp",  37, true },
+        {".scrivox-00000000000000b0.tmp",  35, false},
+        {".scrivox-00000000000000a0.tmp",  40, false, entry_case::dir},
+        {".scrivox-00000000000000a1.tmp",  40, false, entry_case::link},
+        {".scrivox-00000000000000a2.tmp",  40, false, entry_case::fifo},
+        {".scrivox-00000000000000a3.tmp",  99, false, entry_case::locked},
+        {".scrivox-00000000000000a4.tmp",  40, true,  entry_case::hard_link},
+        // Only the exact shape of the names that runs make.
+        {".scrivox-1234.tmp",              40, false},
+        {".scrivox-1234-7.tmp",            99, false},
+        {".scrivox-notes.tmp",             40, false},
+        {".scrivox-.tmp",                  40, false},
+        {".scrivox-0123456789ABCDEF.tmp",  40, false},
+        {".scrivox-0123456789abcde.tmp",   40, false},
+        {".scrivox-0123456789abcdef0.tmp", 40, false},
+        {".scrivox-0123456789abcdef.del",  40, false},
+        {".scrivox-1.TMP",                 40, false},
+        {".scrivox-1.tmp.msg",             40, false},
+        {"scrivox-1.tmp",                  40, false},
+        {".other-1.tmp",                   40, false},
+        {"5.msg",                          40, false},
     };
     // clang-format on
     fs::create_directory(tmp / "net");
     write_bytes(tmp / "target", "a file a planted link leads to\n");
+    write_bytes(tmp / "net" / "5.msg", "left behind");
     const auto now = fs::file_time_type::clock::now();
+    int lock_fd = -1;
     for (const entry_case& c : cases) {
         const fs::path p = tmp / "net" / c.name;
-        if (c.kind == entry_case::dir)
+        if (c.kind == entry_case::hard_link)
+            fs::create_hard_link(tmp / "net" / "5.msg", p);
+        else if (c.kind == entry_case::dir)
             fs::create_directory(p);
         else if (c.kind == entry_case::link)
             fs::create_symlink(tmp / "target", p);
@@ -438,6 +455,10 @@ TEST_F(Safety, StaleTemporaryFilesAreSwept)
             {std::time(nullptr) - c.hours_old * 3600, 0},
         };
         ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+        if (c.kind == entry_case::locked) {
+            lock_fd = open(p.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_EQ(flock(lock_fd, LOCK_EX), 0);
+        }
     }
     fs::last_write_time(tmp / "target", now - std::chrono::hours(40));
     const run_result r = run(
@@ -447,9 +468,11 @@ TEST_F(Safety, StaleTemporaryFilesAreSwept)
         {.env = {"ADDRESS=2:250/12", "MAIL=net"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, accepted);
+    close(lock_fd);
     for (const entry_case& c : cases)
         EXPECT_EQ(fs::exists(fs::symlink_status(tmp / "net" / c.name)), !c.swept) << c.name;
     EXPECT_TRUE(fs::exists(tmp / "net" / "6.msg"));
+    EXPECT_EQ(read_bytes(tmp / "net" / "5.msg"), "left behind");
     EXPECT_TRUE(fs::exists(tmp / "target"));
 }
 

@@ -5,6 +5,7 @@
 // temporary files of killed runs.
 #include "test_util.h"
 
+#include <algorithm>
 #include <csignal>
 #include <regex>
 #include <sys/stat.h>
@@ -465,15 +466,39 @@ TEST_F(Windows, TemporaryNamesAreUnpredictableAndLeftoversAreSwept)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(temp_files(tmp / "net").size(), 4u);
 
+    // Links named as temporary files, to a waiting message and to a file
+    // outside: wine follows them, and only their own entries could go.
+    write_bytes(tmp / "net" / "hold.msg", "a Hold message");
+    write_bytes(tmp / "outside", "not in the netmail directory");
+    fs::create_symlink("hold.msg", tmp / "net" / ".scrivox-00000000000000c1.tmp");
+    fs::create_symlink(tmp / "outside", tmp / "net" / ".scrivox-00000000000000c2.tmp");
+    // A live run, waiting with its temporary file open.
+    const auto [live, server] = start_run_held_open(tmp / "live.out");
+    const std::vector<std::string> before = temp_files(tmp / "net");
+
     // A run whose clock is 37 hours on sees them as a killed run's leftovers.
     std::vector<std::string> later = env;
     later.push_back(std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB);
     later.push_back("SCRIVOX_CLOCK_SHIFT=" + std::to_string(37 * 3600));
     const run_result s = run({"-D2:250/1"}, {.env = later});
     EXPECT_EQ(s.status, 0) << s.err;
-    EXPECT_EQ(temp_files(tmp / "net"), std::vector<std::string>{".scrivox-0000000000000000.tmp"});
+    std::vector<std::string> kept = {".scrivox-0000000000000000.tmp",
+                                     ".scrivox-00000000000000c1.tmp",
+                                     ".scrivox-00000000000000c2.tmp"};
+    for (const std::string& name : before)
+        if (std::find(left.begin(), left.end(), name) == left.end() &&
+            std::find(kept.begin(), kept.end(), name) == kept.end())
+            kept.push_back(name); // the live run's
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(temp_files(tmp / "net"), kept);
+    EXPECT_EQ(kept.size(), 4u);
+    EXPECT_EQ(read_bytes(tmp / "net" / "hold.msg"), "a Hold message");
+    EXPECT_EQ(read_bytes(tmp / "outside"), "not in the netmail directory");
     EXPECT_TRUE(fs::exists(tmp / "net" / "other.tmp"));
     EXPECT_TRUE(fs::is_regular_file(tmp / "net" / "2.msg"));
+    release(server);
+    EXPECT_EQ(wait_program(live), 0) << read_bytes(tmp / "live.out");
+    EXPECT_TRUE(fs::is_regular_file(tmp / "net" / "3.msg"));
 }
 
 } // namespace
