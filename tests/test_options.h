@@ -7,7 +7,3 @@
 
 /// The names of the variables that --pass-env= passes on to the runs.
 const std::vector<std::string>& passed_env_names();
-
-/// Standard output or error of a run as the tests compare it: with
-/// --strip-cr (a Windows program), without its CRs.
-std::string strip_cr(std::string s);

@@ -105,6 +105,11 @@ bool child_succeeds(const std::function<int()>& f);
 /// -1 (and the test fails) when none does within wait_limit_seconds.
 int open_fifo_writer(const fs::path& fifo);
 
+/// Standard output or error of a run as the tests compare it: with
+/// --strip-cr (a Windows program), without its CRs. run_program gives them
+/// so; a test that starts the program itself reads its files through this.
+std::string strip_cr(std::string s);
+
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
 /// files (not pipes) and comes back in the result.
