@@ -23,7 +23,9 @@
  *
  *     NAME ROUNDS MEDIAN_MS P25_MS P75_MS RATIO P25_RATIO P75_RATIO PEAK_KIB
  *
- * PEAK_KIB is the peak resident memory of one further run, not timed.
+ * PEAK_KIB is the median of the peak resident memory of PEAK_RUNS further
+ * runs, not timed: a position-independent program lands at other addresses
+ * in each run, and its peak varies by a few pages with them.
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -176,12 +178,14 @@ run_once(struct command* c)
     return elapsed;
 }
 
+#define PEAK_RUNS 9
+
 /* The peak resident memory of the program's own image, in KiB: read from
  * /proc when the traced child stops on its way out. The rusage of a waited-for
  * child would not do, as it also counts what the child was before its exec,
  * a copy of (or with posix_spawn, the very memory of) the runner. */
 static long
-peak_kib(struct command* c)
+peak_kib_once(struct command* c)
 {
     pid_t pid = fork();
     if (pid < 0)
@@ -222,6 +226,24 @@ peak_kib(struct command* c)
     check_status(c, status);
     undo(c);
     return peak;
+}
+
+static int
+compare_longs(const void* a, const void* b)
+{
+    long x = *(const long*)a, y = *(const long*)b;
+    return (x > y) - (x < y);
+}
+
+/* The median over PEAK_RUNS runs. */
+static long
+peak_kib(struct command* c)
+{
+    long peaks[PEAK_RUNS];
+    for (int i = 0; i < PEAK_RUNS; i++)
+        peaks[i] = peak_kib_once(c);
+    qsort(peaks, PEAK_RUNS, sizeof peaks[0], compare_longs);
+    return peaks[PEAK_RUNS / 2];
 }
 
 static int

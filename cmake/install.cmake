@@ -1,11 +1,41 @@
 # Installation: the two programs with their man pages, the reusable address
 # and string library with its headers and a CMake package, and a Debian
 # package made by CPack.
+# The library goes into the multiarch directory where the compiler names one
+# (lib/x86_64-linux-gnu), as Debian keeps libraries, so that the -dev
+# packages of two architectures install side by side.
+# A build directory configured before keeps GNUInstallDirs' plain "lib"
+# unless this default replaces it; any other directory given is kept.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT WIN32 AND
+   (NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR} OR "$CACHE{CMAKE_INSTALL_LIBDIR}" STREQUAL "lib"))
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}
+      CACHE PATH "Object code libraries (LIBDIR)" FORCE)
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The programs and their manuals.
 install(TARGETS scrivox scrivox2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+# Installed stripped (cpack, cmake --install --strip), the programs and the
+# archive also lose the .comment and .note sections, as Debian's dh_strip
+# removes them: they hold only the versions of the compilers.
+# strip_like_debian(<component> <strip options> <installed file>...)
+function(strip_like_debian component)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OPTIONS;FILES")
+  if(NOT CMAKE_STRIP OR WIN32)
+    return()
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(file ${arg_FILES})
+        execute_process(COMMAND \"${CMAKE_STRIP}\" ${arg_OPTIONS}
+                                --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()" COMPONENT ${component})
+endfunction()
+strip_like_debian(programs FILES ${CMAKE_INSTALL_BINDIR}/scrivox ${CMAKE_INSTALL_BINDIR}/scrivox2)
 # Manual pages are installed compressed, as man finds them.
 find_program(GZIP gzip REQUIRED)
 foreach(page scrivox.1 scrivox2.1)
@@ -42,6 +72,8 @@ target_link_libraries(library_links_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,
 set(scrivox_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Scrivox)
 install(TARGETS scrivox_lib EXPORT ScrivoxTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+strip_like_debian(development OPTIONS --strip-debug --enable-deterministic-archives
+                  FILES ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:scrivox_lib>)
 # Headers keep the folders they are included by: "address/address.h".
 foreach(module ${library_modules})
   get_target_property(module_headers ${module} HEADER_SET)

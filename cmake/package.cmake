@@ -11,6 +11,7 @@ set(CPACK_PACKAGE_CONTACT "${SCRIVOX_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SCRIVOX_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs development)
@@ -36,6 +37,7 @@ string(CONCAT CPACK_DEBIAN_PROGRAMS_DESCRIPTION
        "appears complete and under a fresh number, and never replaces another.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libscrivox-dev)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_multiarch.cmake)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
        "FidoNet address and string library of Scrivox\n"
@@ -59,11 +61,22 @@ foreach(pair "programs:scrivox" "development:libscrivox-dev")
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
-# Fully static programs, the C library too, on purpose (bench/README.md):
-# lintian is told so, with the measured reason. Only the package holds the
-# override; a plain cmake --install leaves it out.
-if(SCRIVOX_STATIC AND NOT SCRIVOX_SANITIZE)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+# What lintian takes for a fault but is meant, each with its measured reason:
+# static PIE programs (bench/README.md), and on 32-bit systems with the C
+# library shared the one call of the static C++ runtime without large-file
+# support. Only the package holds the overrides; a plain cmake --install
+# leaves them out.
+set(lintian_overrides "")
+if(NOT WIN32 AND NOT SCRIVOX_SANITIZE)
+  if(SCRIVOX_STATIC)
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides-static lintian_overrides)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides-lfs lintian_overrides)
+  endif()
+endif()
+if(lintian_overrides)
+  file(WRITE ${doc_build_dir}/lintian-overrides "${lintian_overrides}")
+  install(FILES ${doc_build_dir}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME scrivox
           COMPONENT programs EXCLUDE_FROM_ALL)
 endif()
@@ -81,5 +94,16 @@ elseif(NOT SCRIVOX_STATIC)
   set(CPACK_SCRIVOX_PROGRAMS_FILE ${PROJECT_BINARY_DIR}/cpack_programs.cmake)
   set(CPACK_SCRIVOX_OBJDUMP ${CMAKE_OBJDUMP})
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_libc_depends.cmake)
+endif()
+# The Windows archive (cpack -G ZIP in a Windows build): the programs with
+# their manual pages and copyright file, and the licence as LICENSE.txt.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
+          COMPONENT programs)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL programs)
+  set(CPACK_ARCHIVE_PROGRAMS_FILE_NAME scrivox-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /${CPACK_ARCHIVE_PROGRAMS_FILE_NAME})
 endif()
 include(CPack)

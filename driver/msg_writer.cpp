@@ -8,6 +8,7 @@
 #include "msgid_serial.h"
 #include "platform/dir_scan.h"
 #include "platform/input_file.h"
+#include "platform/platform_text.h"
 #include "platform/staged_file.h"
 #include "platform/streams.h"
 #include "settings.h"
@@ -337,8 +338,12 @@ finish_text(msg_text& text, const std::string& path)
 std::int16_t
 report(int num, const std::string& path)
 {
-    std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num, user, zone, net,
-                node, point, dest_user, dest_zone, dest_net, dest_node, dest_point);
+    // The names as they stand in the message, in the text form of the other messages.
+    const char* const charset = chrs != nullptr ? chrs->name : nullptr;
+    std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num,
+                text_from_message(user, charset).c_str(), zone, net, node, point,
+                text_from_message(dest_user, charset).c_str(), dest_zone, dest_net, dest_node,
+                dest_point);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         print_diagnostic("Warning: Can't write to standard output; %s is written\n", path.c_str());
         return msg_written_with_warning;

@@ -63,7 +63,7 @@ get_param_from_file(const char* path)
             return -2;
         case piece_status::broken:
             print_diagnostic("Error: File %s ends inside a UTF-16 character\n", path);
-            return -2;
+            return -1;
         }
         const bool continues_a_line = previous_goes_on;
         previous_goes_on = info.line_goes_on;

@@ -6,8 +6,8 @@
 /// Reads the file at path and applies each of its lines as a switch. A file
 /// that begins with a UTF-16 byte-order mark is read as the same text in
 /// UTF-8. 0 when read to its end; -1 when a line was refused (its message
-/// printed): an address, any line that holds a NUL byte, or a -F or -N value
-/// that the length of the line cut; -2 when the file cannot be opened or
-/// read to its end (also for want of memory, for UTF-16 that ends inside a
-/// character, and for an empty path), its message printed.
+/// printed): an address, any line that holds a NUL byte, a -F or -N value
+/// that the length of the line cut, or UTF-16 that ends inside a character;
+/// -2 when the file cannot be opened or read to its end (also for want of
+/// memory, and for an empty path), its message printed.
 std::int16_t get_param_from_file(const char* path);

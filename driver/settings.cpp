@@ -10,10 +10,10 @@ bool out_dir_from_mail = false;
 std::string filename;
 char is_from_file = 0;
 
-char sbj[180];
+char sbj[subject_max * char_bytes_max + 1];
 std::string sbj_given;
-char dest_user[140] = "Sysop";
-char user[140] = "Scrivox";
+char dest_user[name_max * char_bytes_max + 1] = "Sysop";
+char user[name_max * char_bytes_max + 1] = "Scrivox";
 
 std::int16_t dest_zone = -1, dest_net = 0, dest_node = 0, dest_point = 0;
 

@@ -20,10 +20,14 @@ extern char is_from_file;      // a -F switch was seen: the message gets a tear 
 constexpr std::size_t subject_max = 71; // the header's 72-byte field, less its NUL
 constexpr std::size_t name_max = 35;    // the header's 36-byte fields, less their NUL
 
-extern char sbj[180];
+// Room for those limits in characters of up to four bytes each, as UTF-8
+// holds them on Windows until they are written in the message's code page;
+// elsewhere the limits count bytes.
+constexpr std::size_t char_bytes_max = 4;
+extern char sbj[subject_max * char_bytes_max + 1];
 extern std::string sbj_given; // the whole -S value, of which sbj keeps subject_max characters
-extern char dest_user[140];
-extern char user[140];
+extern char dest_user[name_max * char_bytes_max + 1];
+extern char user[name_max * char_bytes_max + 1];
 
 // The own address (zone, net, node, point) lives in the address library,
 // which completes shortened addresses from it; the program holds it as one of

@@ -37,7 +37,8 @@ is_staged_temp_name(std::string_view name)
         !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
         return false;
     for (const char c : name.substr(temp_prefix.size(), digits))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+        if (!(scrivox::is_ascii_digit(c) ||
+              (c >= 'a' && c <= 'f'))) // as staged_temp_name writes them
             return false;
     return true;
 }

@@ -38,3 +38,9 @@ encode_message_text(char* text, std::size_t, std::size_t max, const char*, std::
     text[strnlen(text, max)] = '\0';
     return 0;
 }
+
+std::string
+text_from_message(const char* bytes, const char*)
+{
+    return bytes;
+}

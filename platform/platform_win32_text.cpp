@@ -79,6 +79,20 @@ code_page_of(const char* charset)
     return 0;
 }
 
+// The code page of a message in charset (null for the system's own), and
+// in found the one that charset names: 0 where Windows has none, and the
+// text must then be ASCII.
+UINT
+message_code_page(const char* charset, UINT& found)
+{
+    // Without a charset the message is in the ANSI code page, as Windows
+    // programs have always written it.
+    found = charset != nullptr ? code_page_of(charset) : ::GetACP();
+    if (found != 0 && found != CP_UTF8 && !::IsValidCodePage(found))
+        found = 0; // not installed on this system
+    return found != 0 ? found : 20127;
+}
+
 } // namespace
 
 int
@@ -178,12 +192,8 @@ std::int16_t
 encode_message_text(char* text, std::size_t room, std::size_t max, const char* charset,
                     std::string& what)
 {
-    // Without a charset the message is in the ANSI code page, as Windows
-    // programs have always written it.
-    UINT found = charset != nullptr ? code_page_of(charset) : ::GetACP();
-    if (found != 0 && found != CP_UTF8 && !::IsValidCodePage(found))
-        found = 0; // not installed on this system
-    const UINT cp = found != 0 ? found : 20127;
+    UINT found = 0;
+    const UINT cp = message_code_page(charset, found);
     std::wstring w = widen(text);
     std::string bytes;
     if (!to_code_page(cp, w, bytes)) {
@@ -207,4 +217,18 @@ encode_message_text(char* text, std::size_t room, std::size_t max, const char* c
     std::memcpy(text, bytes.data(), bytes.size());
     text[bytes.size()] = '\0';
     return 0;
+}
+
+std::string
+text_from_message(const char* bytes, const char* charset)
+{
+    UINT found = 0;
+    const UINT cp = message_code_page(charset, found);
+    const int len = static_cast<int>(std::strlen(bytes));
+    const int m = len > 0 ? ::MultiByteToWideChar(cp, 0, bytes, len, nullptr, 0) : 0;
+    if (m <= 0)
+        return bytes;
+    std::wstring w(static_cast<std::size_t>(m), L'\0');
+    ::MultiByteToWideChar(cp, 0, bytes, len, w.data(), m);
+    return narrow(w);
 }

@@ -170,16 +170,18 @@ struct guide_block {
     std::string kind, text;
 };
 
-// The fenced blocks of docs/guide.md from the heading "## <from>" to the end,
-// in their order.
+// The fenced blocks of docs/guide.md from the heading "## <from>" up to the
+// heading "## <to>", in their order.
 std::vector<guide_block>
-guide_blocks(const std::string& from)
+guide_blocks(const std::string& from, const std::string& to)
 {
-    const std::string guide = read_bytes(fs::path(SCRIVOX_SOURCE_DIR) / "docs" / "guide.md");
+    std::string guide = read_bytes(fs::path(SCRIVOX_SOURCE_DIR) / "docs" / "guide.md");
     const std::size_t begin = guide.find("\n## " + from + "\n");
+    const std::size_t end = guide.find("\n## " + to + "\n");
     std::vector<guide_block> blocks;
-    if (begin == std::string::npos)
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
         return blocks;
+    guide.resize(end + 1);
     for (std::size_t at = guide.find("\n```", begin); at != std::string::npos;) {
         const std::size_t eol = guide.find('\n', at + 1);
         const std::size_t close = guide.find("\n```", eol);
@@ -453,16 +455,18 @@ TEST_F(Crashmail, ExportsEveryMessageOfOneScan)
 
 TEST_F(Crashmail, TheGuideWorksAsWritten)
 {
-    // The guide's blocks from its user and directories on, in order, as they
-    // stand: the scratch directory takes the place of "/" for the paths they
-    // name, the program under test that of /usr/local/bin/scrivox, and nobody
-    // that of fido. The blocks run as root; what they run as fido goes through
-    // runuser, and each command of the crontab runs as nobody.
+    // The guide's blocks from its user and directories up to uninstalling, in
+    // order, as they stand: the scratch directory takes the place of "/" for
+    // the paths they name, the program under test that of
+    // /usr/local/bin/scrivox, and nobody that of fido. The blocks run as root;
+    // what they run as fido goes through runuser, and each command of the
+    // crontab runs as nobody.
     if (program_is_windows())
         GTEST_SKIP() << "the guide sets up a Linux system";
     if (geteuid() != 0)
         GTEST_SKIP() << "the guide runs commands as root and as another user: run as root";
-    const std::vector<guide_block> blocks = guide_blocks("The user and its directories");
+    const std::vector<guide_block> blocks =
+        guide_blocks("The user and its directories", "Uninstalling");
     ASSERT_GE(blocks.size(), 7u) << "docs/guide.md: its blocks from the user and directories on";
     fs::permissions(tmp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);

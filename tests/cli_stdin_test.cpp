@@ -183,7 +183,9 @@ TEST_F(Stdin, NonBlockingInputIsWaitedFor)
     close(p[1]);
     sigaction(SIGPIPE, &old, nullptr);
     EXPECT_EQ(wait_program(pid), 0);
-    EXPECT_EQ(strip_cr(read_bytes(tmp / "err")), accepted);
+    std::string err = read_bytes(tmp / "err");
+    std::erase(err, '\r'); // a Windows program's line ends
+    EXPECT_EQ(err, accepted);
     ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
     EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "first\rsecond\r" + tear);
 }

@@ -103,10 +103,19 @@ TEST_F(WindowsPaths, NamesAndSubjectInTheAnsiCodePageOrRefused)
     std::string in71;
     for (int i = 0; i < 72; ++i)
         in71 += "é";
+    // Three bytes in UTF-8, one in the code page: 71 of them fit.
+    const auto times = [](int n, const std::string& c) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += c;
+        return out;
+    };
     // clang-format off
     const text_case cases[] = {
         {"-Scafé",      0, "caf\xe9", ""},
         {"-S" + in71,   0, e71,       ""}, // 71 characters, not 71 bytes of UTF-8
+        {"-S" + times(71, "€"), 0, std::string(71, '\x80'), ""},
+        {"-S" + times(72, "—"), 0, std::string(71, '\x97'), ""},
         {"-S€_5",       0, "\x80 5",  ""},
         {"-Sŝ",         2, "", "Error: The subject ŝ holds a character that the ANSI code page 1252 lacks\n"},
         {"-Sｓ",        2, "", "Error: The subject ｓ holds a character that the ANSI code page 1252 lacks\n"},
@@ -146,6 +155,7 @@ TEST_F(WindowsPaths, NamesAndSubjectInTheAnsiCodePageOrRefused)
         {"CP437",   "café",    0, "caf\x82"},
         {"UTF-8",   "ŝ",       0, "\xc5\x9d"},
         {"UTF-8",   u72,       0, u35},  // whole characters within the 71 bytes
+        {"CP437",   times(72, "─"), 0, std::string(71, '\xc4')}, // box drawing
         {"CP866",   "café",    2, "the charset CP866"},
         {"FRENCH",  "café",    2, "ASCII (Windows has no code page for FRENCH)"},
     };
@@ -165,11 +175,42 @@ TEST_F(WindowsPaths, NamesAndSubjectInTheAnsiCodePageOrRefused)
         EXPECT_EQ(subject_of(read_bytes(tmp / "net" / "1.msg")), c.written);
     }
 
-    // A name in the code page reaches its field and the report line.
+    // A name in the code page reaches its field; the report line names it in
+    // UTF-8, as standard error names everything.
     const run_result u = run({"-D2:250/1", "-UJosé"}, {.env = env});
     EXPECT_EQ(u.status, 0) << u.err;
-    EXPECT_EQ(u.out, banner + "Message 1 from Jos\xe9 (2:250/12.0) to Sysop (2:250/1.0)\n");
+    EXPECT_EQ(u.out, banner + "Message 1 from José (2:250/12.0) to Sysop (2:250/1.0)\n");
     EXPECT_EQ(read_bytes(tmp / "net" / "1.msg").substr(0, 6), "Jos\xe9\0\0"s);
+    fs::remove(tmp / "net" / "1.msg");
+    const run_result k =
+        run({"-D2:250/1", "-CCP866", "-UПривет", "-T" + times(36, "—")}, {.env = env});
+    EXPECT_EQ(k.status, 2);
+    EXPECT_EQ(k.err, accepted + "Error: The addressee name " + times(35, "—") +
+                         " holds a character that the charset CP866 lacks\n");
+    const run_result m =
+        run({"-D2:250/1", "-CCP866", "-UПривет", "-T" + times(36, "═")}, {.env = env});
+    EXPECT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(m.out, banner + "Message 1 from Привет (2:250/12.0) to " + times(35, "═") +
+                         " (2:250/1.0)\n");
+    const std::string msg = read_bytes(tmp / "net" / "1.msg");
+    EXPECT_EQ(msg.substr(0, 7), "\x8f\xe0\xa8\xa2\xa5\xe2\0"s);
+    EXPECT_EQ(msg.substr(36, 36), std::string(35, '\xcd') + '\0');
+}
+
+TEST_F(WindowsPaths, ALongLineIsCutBetweenCharacters)
+{
+    // 198 bytes end in the middle of the 66th euro sign: it starts the next
+    // piece, and the first stays UTF-8 rather than becoming ANSI mojibake.
+    std::string euros;
+    for (int i = 0; i < 71; ++i)
+        euros += "€";
+    write_bytes(tmp / "p.ini", "-S" + euros + "\r\n-U" + euros.substr(0, 3 * 40) + "\n");
+    const run_result r = run({"-D2:250/1", "@p.ini"}, {.env = env});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, accepted);
+    const std::string msg = read_bytes(tmp / "net" / "1.msg");
+    EXPECT_EQ(subject_of(msg), std::string(65, '\x80'));
+    EXPECT_EQ(msg.substr(0, 36), std::string(35, '\x80') + '\0');
 }
 
 TEST_F(WindowsPaths, LongPaths)

@@ -372,6 +372,25 @@ TEST_F(Windows, CtrlCLeavesNoTemporaryFile)
     EXPECT_FALSE(fs::exists(tmp / "net" / "1.msg"));
 }
 
+TEST_F(Windows, SignalsWithoutAConsoleEventLeaveTheTemporaryFile)
+{
+    // Under wine only SIGINT becomes a console event. SIGALRM, SIGTERM and
+    // SIGHUP end the process by the signal, no handler of the program runs,
+    // and its temporary file stays for the sweep of a later run.
+    for (const int sig : {SIGALRM, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        const auto [pid, server] = start_run_held_open(tmp / "run.out");
+        ASSERT_EQ(temp_files(tmp / "net").size(), 1u);
+        kill(pid, sig);
+        EXPECT_EQ(wait_program(pid), 128 + sig);
+        release(server, 1);
+        EXPECT_EQ(temp_files(tmp / "net").size(), 1u);
+        EXPECT_FALSE(fs::exists(tmp / "net" / "1.msg"));
+    }
+}
+
 TEST_F(Windows, CtrlCWhileTheMessageIsWrittenEndsWithoutAWord)
 {
     // The handler runs on a thread of its own while the main thread writes:
