@@ -4,6 +4,8 @@
 
 #include <sys/io.h>
 
+namespace scrivox {
+
 namespace {
 
 constexpr unsigned short system_control = 0x61;
@@ -28,12 +30,18 @@ system_control_port()
     return &the_port;
 }
 
+} // namespace scrivox
+
 #else
+
+namespace scrivox {
 
 control_port*
 system_control_port()
 {
     return nullptr;
 }
+
+} // namespace scrivox
 
 #endif
