@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace scrivox {
+
 namespace {
 
 // A list is examined only up to this many characters after its leading spaces.
@@ -69,3 +71,5 @@ addr_in_list(const char* list, std::int16_t z, std::int16_t n, std::int16_t nd, 
 {
     return xaddr_in_list(list, z, n, nd, p, zone, net, node, point);
 }
+
+} // namespace scrivox

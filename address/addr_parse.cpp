@@ -1,9 +1,12 @@
 #include "address.h"
 #include "own_address.h"
+#include "support/ascii.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+namespace scrivox {
 
 namespace {
 
@@ -45,12 +48,6 @@ class work_text {
 };
 
 bool
-is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool
 has(std::string_view s, char c)
 {
     return s.find(c) != std::string_view::npos;
@@ -72,11 +69,11 @@ read_number(std::string_view& s, std::int16_t& out, bool& exact)
     const bool negative = i < s.size() && s[i] == '-';
     if (negative)
         ++i;
-    if (i == s.size() || !is_digit(s[i]))
+    if (i == s.size() || !is_ascii_digit(s[i]))
         return false;
     std::uint32_t sum = 0;
     bool too_big = false;
-    for (; i < s.size() && is_digit(s[i]); ++i) {
+    for (; i < s.size() && is_ascii_digit(s[i]); ++i) {
         sum = sum * 10u + static_cast<std::uint32_t>(s[i] - '0');
         too_big = too_big || sum > component_max;
     }
@@ -144,13 +141,13 @@ prepare(const char* text, work_text& w, bool& exact)
     if (s.empty())
         return false;
     for (char c : s)
-        if (!is_digit(c) && c != '/' && c != ':' && c != '.' && c != '-' && c != '#')
+        if (!is_ascii_digit(c) && c != '/' && c != ':' && c != '.' && c != '-' && c != '#')
             return false;
 
     // A bare node, or a net/node without a point, means the node itself; a
     // wildcard behind the '/' widens the point to a wildcard too.
     if (!has(s, '.') && !has(s, '/') && !has(s, ':')) {
-        if (is_digit(s.front()))
+        if (is_ascii_digit(s.front()))
             w.append(".0");
     } else if (!has(s, '.') && has(s, '/')) {
         w.append(s.substr(s.find('/')).find("-1") != std::string_view::npos ? ".-1" : ".0");
@@ -221,3 +218,5 @@ check_exact_addr(const char* text)
         return -1;
     return 0;
 }
+
+} // namespace scrivox

@@ -1,8 +1,12 @@
 // FidoNet addresses: four signed 16-bit numbers zone, net, node and point.
 // -1 in a component is a wildcard; address texts write it as '*' or -1.
+// The installed library (this module and support/) keeps every name in the
+// namespace scrivox.
 #pragma once
 
 #include <cstdint>
+
+namespace scrivox {
 
 /// Parses an address text (full zone:net/node.point or any shortened form,
 /// '*' wildcards, an '@' domain that is dropped) into the four outputs.
@@ -39,3 +43,5 @@ std::int16_t xaddr_in_list(const char* list, std::int16_t z, std::int16_t n, std
 /// xaddr_in_list with the own address of the run settings as the defaults.
 std::int16_t addr_in_list(const char* list, std::int16_t z, std::int16_t n, std::int16_t nd,
                           std::int16_t p);
+
+} // namespace scrivox

@@ -5,4 +5,8 @@
 
 #include <cstdint>
 
+namespace scrivox {
+
 extern std::int16_t zone, net, node, point;
+
+} // namespace scrivox

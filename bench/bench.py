@@ -9,6 +9,7 @@ programs and the floors first.
 """
 
 import argparse
+import fcntl
 import os
 import random
 import shutil
@@ -57,6 +58,20 @@ def build_netmail_set(path, size):
             with open(full, "wb"):
                 pass
     return len(names)
+
+
+def hold_live_temp(netmail):
+    """A temporary file of a run that waits, not written for 40 hours and
+    locked as a live run holds it: the sweep of every timed run opens it and
+    tries its lock, and leaves it. Gives the descriptor that holds the lock."""
+    path = os.path.join(netmail, ".scrivox-00000000000000ee.tmp")
+    with open(path, "ab"):
+        pass
+    old = time.time() - 40 * 3600
+    os.utime(path, (old, old))
+    fd = os.open(path, os.O_RDONLY)
+    fcntl.flock(fd, fcntl.LOCK_EX)
+    return fd
 
 
 def build_text(path, length):
@@ -171,6 +186,9 @@ class Bench:
         print("timing whole runs%s" % ("" if self.cpu is None or not self.taskset
                                        else " on CPU %d" % self.cpu), flush=True)
 
+        live = [hold_live_temp(os.path.join(sets, set_name(size))) for size in SIZES]
+        live.append(hold_live_temp(os.path.join(sets, "text")))
+
         self.case_names = []
         for size in SIZES:
             d = os.path.join(sets, set_name(size))
@@ -209,6 +227,8 @@ class Bench:
             case = "text of " + label
             self.case_names.append((case, "cat", None))
             self.run_case(case, commands)
+        for fd in live:
+            os.close(fd)
 
     # ---- reporting -------------------------------------------------------
 

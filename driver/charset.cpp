@@ -1,5 +1,7 @@
 #include "charset.h"
 
+#include "support/ascii.h"
+
 namespace {
 
 // The identifiers that FTS-5003 lists as in use, in its order and spelling.
@@ -44,30 +46,13 @@ const charset_id known[] = {
 };
 // clang-format on
 
-char
-upper_ascii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool
-same_name(std::string_view text, std::string_view name)
-{
-    if (text.size() != name.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (upper_ascii(text[i]) != name[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 const charset_id*
 find_charset(std::string_view text)
 {
     for (const charset_id& c : known)
-        if (same_name(text, c.name))
+        if (scrivox::ascii_equal_nocase(text, c.name))
             return &c;
     return nullptr;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 void
-print_error(const char* fmt, ...)
+print_diagnostic(const char* fmt, ...)
 {
     std::fflush(stdout);
     std::va_list ap;

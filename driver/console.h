@@ -2,5 +2,6 @@
 // standard error, so a combined log reads in program order.
 #pragma once
 
-/// Prints a warning or error line on standard error.
-[[gnu::format(printf, 1, 2)]] void print_error(const char* fmt, ...);
+/// Prints a line for the user on standard error: an error, a warning, or the
+/// notice that the own address was taken from the environment.
+[[gnu::format(printf, 1, 2)]] void print_diagnostic(const char* fmt, ...);

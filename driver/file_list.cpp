@@ -1,7 +1,8 @@
 #include "file_list.h"
 
 #include "console.h"
-#include "platform/platform.h"
+#include "msg_attributes.h"
+#include "platform/streams.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -12,13 +13,13 @@
 bool
 is_file_attach()
 {
-    return attrib != attrib_unset && (attrib & attrib_file_attached) != 0;
+    return attrib != attrib_unset && (attrib & attr_file_attached) != 0;
 }
 
 std::int16_t
 file_list_too_long()
 {
-    print_error("Error: File list longer than 71 characters: %s\n", sbj_given.c_str());
+    print_diagnostic("Error: File list longer than 71 characters: %s\n", sbj_given.c_str());
     return -1;
 }
 
@@ -37,7 +38,7 @@ check_file_list()
         if (name.empty() || name.find_first_of("*?") != std::string::npos)
             continue;
         if (!names_regular_file(name.c_str())) {
-            print_error("Error: Can't find attached file %s\n", name.c_str());
+            print_diagnostic("Error: Can't find attached file %s\n", name.c_str());
             return -1;
         }
     }

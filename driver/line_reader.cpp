@@ -58,14 +58,14 @@ read_line_piece(char* dst, std::int16_t n, line_source& src, piece_info& info)
     if (n < 1)
         return piece_status::end;
     const auto size = static_cast<std::size_t>(n);
-    auto* copy = static_cast<char*>(x_malloc(size + 1));
+    auto* copy = static_cast<char*>(scrivox::x_malloc(size + 1));
     if (copy == nullptr)
         return piece_status::no_memory;
 
     bool ended_with_lf = false;
     const long len = read_piece(copy, n - 1, src, ended_with_lf);
     if (len <= 0) {
-        x_free(copy);
+        scrivox::x_free(copy);
         if (len == 0)
             return piece_status::end;
         return src.broken() ? piece_status::broken : piece_status::read_error;
@@ -102,9 +102,9 @@ read_line_piece(char* dst, std::int16_t n, line_source& src, piece_info& info)
     for (std::size_t end = std::strlen(copy); end > 0 && copy[end - 1] == ' ';)
         copy[--end] = '\0';
 
-    std::strncpy(dst, ltrim(copy), size);
+    std::strncpy(dst, scrivox::ltrim(copy), size);
     dst[n] = '\0';
-    x_free(copy);
+    scrivox::x_free(copy);
     return piece_status::read;
 }
 

@@ -1,14 +1,9 @@
 #include "msg_number.h"
 
-#include "platform/platform.h"
+#include "platform/dir_scan.h"
+#include "support/ascii.h"
 
 namespace {
-
-bool
-is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The number with which a file name begins, or 0 when it has none that
 // could name a message.
@@ -17,15 +12,15 @@ msg_name_number(const char* name)
 {
     // The cut at the first '.' needs no copy: the digits stop there anyway.
     const char* p = name;
-    while (is_space(*p))
+    while (scrivox::is_ascii_space(*p))
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
-    if (*p < '0' || *p > '9')
+    if (!scrivox::is_ascii_digit(*p))
         return 0;
     int value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; scrivox::is_ascii_digit(*p); ++p) {
         value = value * 10 + (*p - '0');
         // Beyond the range a number names no message; it must not wrap into one.
         if (value > msg_number_max)
@@ -45,14 +40,14 @@ keep_largest(const char* name, void* ctx)
 } // namespace
 
 int
-findnum(const char* path, const char* ext)
+findnum(const char* path, const char* ext, staged_leftovers* leftovers)
 {
     // A directory that cannot be opened yields no names: creating the
     // message in it then fails and says so, or, where it may be written and
     // searched but not read, the name that is free is taken. One that fails
     // part-way hid names that may be the largest.
     int num = 0;
-    if (scan_dir_files(path, ext, keep_largest, &num) == scan_incomplete)
+    if (scan_dir_files(path, ext, keep_largest, &num, leftovers) == scan_incomplete)
         return -1;
     return num + 1;
 }

@@ -1,6 +1,8 @@
 // Message numbers: the next free one in a netmail directory.
 #pragma once
 
+#include "platform/dir_scan.h"
+
 constexpr int msg_number_max = 32767; // numbers are signed 16-bit
 
 /// One more than the largest number with which the name of a message file in
@@ -10,5 +12,7 @@ constexpr int msg_number_max = 32767; // numbers are signed 16-bit
 /// once cut at its first '.'; numbers below 1 and above msg_number_max count
 /// as none. The result is msg_number_max + 1 when the directory already holds
 /// the highest number: the caller must refuse it; -1 when the directory could be opened but
-/// not read to its end. Creates and reserves nothing.
-int findnum(const char* path, const char* ext);
+/// not read to its end. The names of temporary files of staged files that the
+/// search passes go to leftovers, when given. Creates, reserves and removes
+/// nothing.
+int findnum(const char* path, const char* ext, staged_leftovers* leftovers = nullptr);

@@ -1,54 +1,23 @@
 #include "msg_writer.h"
 
 #include "console.h"
+#include "msg_attributes.h"
+#include "msg_body.h"
 #include "msg_header.h"
 #include "msg_number.h"
 #include "msgid_serial.h"
-#include "platform/platform.h"
-#include "platform/platform_limits.h"
+#include "platform/dir_scan.h"
+#include "platform/input_file.h"
 #include "platform/platform_text.h"
+#include "platform/staged_file.h"
+#include "platform/streams.h"
 #include "settings.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
 namespace {
-
-constexpr std::uint16_t default_attrib = 0x0181;       // Private + KillSent + Local
-constexpr std::size_t block_size = 512;                // the text is taken in blocks of this size
-constexpr std::size_t io_size = message_io_size();     // the file is written in pieces of this size
-constexpr std::size_t capacity = io_size + block_size; // ... out of one buffer of this size
-
-// The message collects in one buffer, so a short message is one write. The
-// text is read straight into the buffer behind the bytes that wait to be
-// written, in large reads, and taken from there block by block; the line-feed
-// mend works in place. A long message goes to the file in whole pieces of
-// io_size, each starting on a multiple of io_size: the file system can then keep
-// the file in large pages and sync it markedly faster than when the writes
-// straddle page boundaries. The extra block lets a block straddle the end of a
-// piece.
-struct msg_buffer {
-    std::uint8_t bytes[capacity];
-    std::size_t pending; // [0, pending) waits to be written
-    std::size_t flushed; // bytes written to the file before them
-    std::size_t ahead;   // the next `ahead` bytes were read from the text but not taken yet
-    bool text_end;       // the text has been read to its end
-    bool after_cr;       // the text byte before the next one is a CR
-    bool line_start;     // the next text byte read begins a line
-    unsigned long long text_read; // bytes read from the text so far
-    unsigned long long nul_at;    // where the text holds a NUL byte, once one is found
-};
-
-// Static and fixed: memory does not grow with the text, and only the pages
-// that a message reaches are ever touched.
-msg_buffer g_buf;
-
-constexpr std::ptrdiff_t read_failed = -1;
-constexpr std::ptrdiff_t write_failed = -2;
-constexpr std::ptrdiff_t text_holds_nul = -3;
 
 template <std::size_t N>
 void
@@ -58,122 +27,6 @@ copy_field(char (&field)[N], const char* text)
     for (; n < N - 1 && text[n] != '\0'; ++n)
         field[n] = text[n];
     field[n] = '\0';
-}
-
-// Readers end a line at a CR and ignore line feeds, so a text with lone LF
-// line ends would show as one paragraph: such a LF becomes a CR. A CR LF pair
-// stays as it is, across a block boundary too, and every other byte is kept.
-void
-mend_line_feeds(std::uint8_t* p, std::size_t n, bool& after_cr)
-{
-    if (n == 0)
-        return;
-    std::uint8_t* const end = p + n;
-    const bool ends_in_cr = end[-1] == '\r';
-    bool prev_cr = after_cr; // the byte before q as it was in the text
-    std::uint8_t* q = p;
-    while (q < end) {
-        void* hit = std::memchr(q, '\n', static_cast<std::size_t>(end - q));
-        if (hit == nullptr)
-            break;
-        std::uint8_t* lf = static_cast<std::uint8_t*>(hit);
-        if (!(lf == q ? prev_cr : lf[-1] == '\r'))
-            *lf = '\r';
-        q = lf + 1;
-        prev_cr = false; // a LF precedes q, whatever it became
-    }
-    after_cr = ends_in_cr;
-}
-
-// The text must not end the message early or speak for it. A stored
-// message ends at its first NUL, so a text that holds one is refused: what
-// follows it would be lost downstream. A line that begins with 0x01 is a
-// control line, so a text line could reroute the mail (INTL) or give it a
-// second MSGID: that 0x01 is written as '@', as gateways do, and the line
-// stays readable. Checks the n bytes just read at p; false when one is a NUL.
-bool
-guard_text(msg_buffer& b, std::uint8_t* p, std::size_t n)
-{
-    if (n == 0)
-        return true;
-    if (const void* nul = std::memchr(p, '\0', n); nul != nullptr) {
-        b.nul_at = b.text_read +
-                   static_cast<unsigned long long>(static_cast<const std::uint8_t*>(nul) - p);
-        return false;
-    }
-    std::uint8_t* const end = p + n;
-    for (std::uint8_t* q = p; q < end; ++q) {
-        q = static_cast<std::uint8_t*>(std::memchr(q, '\001', static_cast<std::size_t>(end - q)));
-        if (q == nullptr)
-            break;
-        if (q == p ? b.line_start : q[-1] == '\r' || q[-1] == '\n')
-            *q = '@';
-    }
-    b.line_start = end[-1] == '\r' || end[-1] == '\n';
-    b.text_read += n;
-    return true;
-}
-
-// Writes every pending byte, or with `whole_pieces` only a whole piece, when
-// there is one.
-std::int16_t
-flush(msg_buffer& b, staged_file& out, bool whole_pieces = false)
-{
-    const std::size_t n = whole_pieces ? b.pending / io_size * io_size : b.pending;
-    if (n == 0)
-        return 0;
-    if (out.write(b.bytes, n) != 0)
-        return -1;
-    std::memmove(b.bytes, b.bytes + n, b.pending - n + b.ahead);
-    b.pending -= n;
-    b.flushed += n;
-    return 0;
-}
-
-// Appends one line formatted by the caller; n is snprintf's count.
-std::int16_t
-put_line(msg_buffer& b, staged_file& out, const char* line, int n)
-{
-    if (n < 0 || static_cast<std::size_t>(n) >= block_size)
-        return -1;
-    const auto len = static_cast<std::size_t>(n); // the NUL is not part of the message
-    if (capacity - b.pending - b.ahead < len &&
-        (flush(b, out, true) != 0 || (capacity - b.pending - b.ahead < len && flush(b, out) != 0)))
-        return -1;
-    std::memcpy(b.bytes + b.pending, line, len);
-    b.pending += len;
-    return 0;
-}
-
-// Takes the next block of the text into the pending bytes and gives its
-// length: block_size, or less only at the end of the text.
-std::ptrdiff_t
-next_block(msg_buffer& b, std::FILE* text, staged_file& out)
-{
-    if (b.ahead < block_size && !b.text_end) {
-        // Fewer than io_size bytes then remain pending, so there is room.
-        if (flush(b, out, true) != 0)
-            return write_failed;
-        std::uint8_t* const fresh = b.bytes + b.pending + b.ahead;
-        const std::size_t want = capacity - b.pending - b.ahead;
-        std::size_t got = std::fread(fresh, 1, want, text);
-        // A non-blocking input with nothing yet is waited for, as a blocking one would be.
-        while (got < want && std::ferror(text) != 0 && wait_for_input(text))
-            got += std::fread(fresh + got, 1, want - got, text);
-        if (!guard_text(b, fresh, got))
-            return text_holds_nul;
-        b.ahead += got;
-        if (got < want) {
-            if (std::ferror(text) != 0)
-                return read_failed;
-            b.text_end = true;
-        }
-    }
-    const std::size_t actual = std::min(b.ahead, block_size);
-    mend_line_feeds(b.bytes + b.pending, actual, b.after_cr);
-    b.pending += actual;
-    b.ahead -= actual;
-    return static_cast<std::ptrdiff_t>(actual);
 }
 
 std::string
@@ -192,15 +45,31 @@ dir_name()
 std::int16_t
 numbers_used_up()
 {
-    print_error("Error: No free message number in %s, %d is in use\n", dir_name(), msg_number_max);
+    print_diagnostic("Error: No free message number in %s, %d is in use\n", dir_name(),
+                     msg_number_max);
     return -1;
 }
 
+// The staged file as the body's sink.
+class staged_sink final : public byte_sink {
+  public:
+    explicit staged_sink(staged_file& f) : file_(f) {}
+    std::int16_t write(const void* data, std::size_t size) override
+    {
+        return file_.write(data, size);
+    }
+
+  private:
+    staged_file& file_;
+};
+
 enum class failure { none, read, write, nul };
 
-// The eight digits of a MSGID serial.
+constexpr std::size_t serial_length = 8; // hexadecimal digits of a MSGID serial
+
+// The digits of a MSGID serial.
 struct serial_digits {
-    char text[9];
+    char text[serial_length + 1];
 };
 
 serial_digits
@@ -216,90 +85,118 @@ format_serial(std::uint32_t serial)
 // digits in the file.
 failure
 write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
-              std::uint32_t serial, std::size_t& serial_at)
+              std::uint32_t serial, std::size_t& serial_at, unsigned long long& nul_at)
 {
-    msg_buffer& b = g_buf;
-    b.pending = 0, b.flushed = 0, b.ahead = 0, b.text_end = false, b.after_cr = false;
-    b.line_start = true, b.text_read = 0, b.nul_at = 0;
-
+    staged_sink sink(out);
+    msg_body b(sink);
     const msg_hdr_bytes hb = pack_msg_hdr(hdr);
-    std::memcpy(b.bytes, hb.data(), hb.size());
-    b.pending = hb.size();
+    if (b.put(hb.data(), hb.size()) != 0)
+        return failure::write;
 
-    char line[block_size];
-    if (point != 0 &&
-        put_line(b, out, line, std::snprintf(line, sizeof line, "\001FMPT %d\r", point)) != 0)
+    if (point != 0 && b.put_line("\001FMPT %d\r", point) != 0)
         return failure::write;
-    if (dest_point != 0 &&
-        put_line(b, out, line, std::snprintf(line, sizeof line, "\001TOPT %d\r", dest_point)) != 0)
+    if (dest_point != 0 && b.put_line("\001TOPT %d\r", dest_point) != 0)
         return failure::write;
-    if (put_line(b, out, line,
-                 std::snprintf(line, sizeof line, "\001INTL %d:%d/%d %d:%d/%d\r", dest_zone,
-                               dest_net, dest_node, zone, net, node)) != 0)
+    if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", dest_zone, dest_net, dest_node, zone, net,
+                   node) != 0)
         return failure::write;
-    const int msgid =
-        std::snprintf(line, sizeof line, "\001MSGID: %d:%d/%d.%d %s\r\001PID: %s %s\r", zone, net,
-                      node, point, format_serial(serial).text, t_prod, t_ver);
-    // The digits end the MSGID line, at its first CR.
-    const char* const serial_end = std::strchr(line, '\r');
-    serial_at = b.flushed + b.pending + static_cast<std::size_t>(serial_end - line) - 8;
-    if (put_line(b, out, line, msgid) != 0)
+    if (b.put_line("\001MSGID: %d:%d/%d.%d %s\r", zone, net, node, point,
+                   format_serial(serial).text) != 0)
         return failure::write;
-    if (auxattr != 0 && put_line(b, out, line,
-                                 std::snprintf(line, sizeof line, "\001FLAGS%s%s%s\r",
-                                               (auxattr & 0x0008) != 0 ? " DIR" : "",
-                                               (auxattr & 0x0001) != 0 ? " IMM" : "",
-                                               (auxattr & 0x0002) != 0 ? " KFS" : "")) != 0)
+    serial_at = b.size() - serial_length - 1; // the digits, then the CR that ends the line
+    if (b.put_line("\001PID: %s %s\r", t_prod, t_ver) != 0)
         return failure::write;
-    if (chrs != nullptr && put_line(b, out, line,
-                                    std::snprintf(line, sizeof line, "\001CHRS: %s %d\r",
-                                                  chrs->name, chrs->level)) != 0)
-        return failure::write;
-    if (tzutc != 0) {
-        char offset[tz_offset_size];
-        if (put_line(b, out, line,
-                     std::snprintf(line, sizeof line, "\001TZUTC: %s\r",
-                                   tz_offset_at(offset, when))) != 0)
+    if (auxattr != 0) {
+        std::string flags = "\001FLAGS";
+        for (const flag_word& f : flag_words)
+            if ((auxattr & f.bit) != 0)
+                flags.append(" ").append(f.word);
+        flags += '\r';
+        if (b.put(flags) != 0)
             return failure::write;
     }
+    if (chrs != nullptr && b.put_line("\001CHRS: %s %d\r", chrs->name, chrs->level) != 0)
+        return failure::write;
+    char offset[tz_offset_size];
+    if (tzutc != 0 && b.put_line("\001TZUTC: %s\r", tz_offset_at(offset, when)) != 0)
+        return failure::write;
 
     if (text != nullptr) {
-        std::ptrdiff_t actual = 0;
-        do {
-            actual = next_block(b, text, out);
-            if (actual == read_failed)
-                return failure::read;
-            if (actual == write_failed)
-                return failure::write;
-            if (actual == text_holds_nul)
-                return failure::nul;
-        } while (actual == static_cast<std::ptrdiff_t>(block_size));
+        switch (b.copy_text(text)) {
+        case msg_body::text_result::copied:
+            break;
+        case msg_body::text_result::read_failed:
+            return failure::read;
+        case msg_body::text_result::write_failed:
+            return failure::write;
+        case msg_body::text_result::holds_nul:
+            nul_at = b.nul_offset();
+            return failure::nul;
+        }
     }
 
-    if (is_from_file != 0 &&
-        put_line(b, out, line, std::snprintf(line, sizeof line, "\r--- %s %s\r", t_prod, t_ver)) !=
-            0)
+    if (is_from_file != 0 && b.put_tear_line(t_prod, t_ver) != 0)
         return failure::write;
-    if (flush(b, out) != 0 || out.commit() != 0)
+    if (b.finish() != 0 || out.commit() != 0)
         return failure::write;
     return failure::none;
 }
 
-} // namespace
+// The text of the message: a file named by -F, standard input, or none.
+struct msg_text {
+    std::string txt;      // the file's name, without the '#'
+    bool killrep = false; // a '#' name: the file goes once the message is safe
+    input_file file;
+    std::FILE* stream = nullptr; // null for a message without a text
+};
 
+// The number the message is first tried under, with the stale temporaries
+// of killed runs swept on the way. 0, or -1 with its message printed.
 std::int16_t
-do_msg()
+first_free_number(int& num)
 {
-    int num = findnum(out_dir.c_str(), ".msg");
+    staged_leftovers leftovers;
+    num = findnum(out_dir.c_str(), ".msg", &leftovers);
+    sweep_stale_temporaries(out_dir.c_str(), leftovers);
     if (num < 0) {
         // Some names went unseen: any number could be one in use.
-        print_error("Error: Can't read directory %s\n", dir_name());
+        print_diagnostic("Error: Can't read directory %s\n", dir_name());
         return -1;
     }
     if (num > msg_number_max)
         return numbers_used_up();
+    return 0;
+}
 
-    MSG_HDR M_HEADER{};
+std::int16_t
+open_text(msg_text& text)
+{
+    if (filename == "-") {
+        // The switch parser refuses "#-": standard input is never deleted.
+        text.stream = open_stdin_read();
+        if (text.stream == nullptr) {
+            print_diagnostic("Error: Can't read standard input\n");
+            return -1;
+        }
+    } else if (!filename.empty()) {
+        text.killrep = filename[0] == '#';
+        text.txt = text.killrep ? filename.substr(1) : filename;
+        if (text.txt.empty()) {
+            print_diagnostic("Error: No file name after -F#\n");
+            return -1;
+        }
+        if (!text.file.open(text.txt.c_str())) {
+            print_diagnostic("Error: Can't open file %s\n", text.txt.c_str());
+            return -1;
+        }
+        text.stream = text.file.stream();
+    }
+    return 0;
+}
+
+void
+fill_header(MSG_HDR& M_HEADER)
+{
     copy_field(M_HEADER.from_user, user);
     copy_field(M_HEADER.to_user, dest_user);
     copy_field(M_HEADER.subject, sbj);
@@ -307,148 +204,172 @@ do_msg()
     M_HEADER.orig_node = node;
     M_HEADER.orig_net = net;
     M_HEADER.dest_net = dest_net;
-    M_HEADER.attrib = attrib == attrib_unset ? default_attrib : attrib;
+    M_HEADER.attrib = attrib == attrib_unset ? attr_default : attrib;
+}
 
-    std::string txt;
-    bool killrep = false;
-    read_file text_file;
-    std::FILE* text = nullptr;
-    if (filename == "-") {
-        // The switch parser refuses "#-": standard input is never deleted.
-        text = open_stdin_read();
-        if (text == nullptr) {
-            print_error("Error: Can't read standard input\n");
-            return -1;
-        }
-    } else if (!filename.empty()) {
-        killrep = filename[0] == '#';
-        txt = killrep ? filename.substr(1) : filename;
-        if (txt.empty()) {
-            print_error("Error: No file name after -F#\n");
-            return -1;
-        }
-        if (!text_file.open(txt.c_str())) {
-            print_error("Error: Can't open file %s\n", txt.c_str());
-            return -1;
-        }
-        text = text_file.stream();
-    }
-    // Reads go straight into the message buffer.
-    if (text != nullptr)
-        std::setvbuf(text, nullptr, _IONBF, 0);
+// A complete message that waits for its name.
+struct staged_msg {
+    staged_file file;
+    msgid_serial serial;
+    std::time_t when = 0;      // the clock of the run: the date text, the offset, the serial
+    std::size_t serial_at = 0; // where the MSGID serial's digits stand in the file
+};
 
-    staged_file msg;
-    if (msg.create(out_dir.c_str()) != 0) {
-        print_error("Error: Can't create file %s\n", msg_path(num).c_str());
+// The complete message as a staged file, committed, the text read to its
+// end and closed. 0, or -1 with its message printed; nothing is left then.
+std::int16_t
+stage_message(staged_msg& msg, int num, msg_text& text)
+{
+    MSG_HDR M_HEADER{};
+    fill_header(M_HEADER);
+    if (msg.file.create(out_dir.c_str()) != 0) {
+        print_diagnostic("Error: Can't create file %s\n", msg_path(num).c_str());
         return -1;
     }
     // One reading of the clock for the date text and the offset from UTC.
-    const std::time_t when = std::time(nullptr);
-    fix_date_at(M_HEADER.date_time, when);
-    const msgid_serial serial = next_msgid_serial(out_dir);
-    std::size_t serial_at = 0;
-    switch (write_message(msg, M_HEADER, text, when, serial.for_message(when, num), serial_at)) {
+    msg.when = std::time(nullptr);
+    fix_date_at(M_HEADER.date_time, msg.when);
+    msg.serial = next_msgid_serial(out_dir);
+    unsigned long long nul_at = 0;
+    switch (write_message(msg.file, M_HEADER, text.stream, msg.when,
+                          msg.serial.for_message(msg.when, num), msg.serial_at, nul_at)) {
     case failure::none:
         break;
     case failure::read:
-        if (text == stdin)
-            print_error("Error: Can't read standard input\n");
+        if (text.stream == stdin)
+            print_diagnostic("Error: Can't read standard input\n");
         else
-            print_error("Error: Can't read file %s\n", txt.c_str());
+            print_diagnostic("Error: Can't read file %s\n", text.txt.c_str());
         return -1;
     case failure::write:
-        print_error("Error: Can't write file %s\n", msg_path(num).c_str());
+        print_diagnostic("Error: Can't write file %s\n", msg_path(num).c_str());
         return -1;
     case failure::nul:
         // The staged message goes, and the text stays for a second try.
-        print_error("Error: Text file %s holds a NUL byte at offset %llu\n",
-                    text == stdin ? "standard input" : txt.c_str(), g_buf.nul_at);
+        print_diagnostic("Error: Text file %s holds a NUL byte at offset %llu\n",
+                         text.stream == stdin ? "standard input" : text.txt.c_str(), nul_at);
         return -1;
     }
-    text_file.close();
+    text.file.close();
+    return 0;
+}
 
-    // The number is only taken when the complete message gets its name; a
-    // name that exists meanwhile (or that the search did not count) is never
-    // replaced, the next number is tried instead.
-    std::string path = msg_path(num);
-    for (;;) {
-        const publish_result r = msg.publish(path.c_str());
-        if (r == publish_result::published)
-            break;
-        if (r == publish_result::published_twice) {
-            print_error("Warning: Can't delete file %s, a second name of %s\n",
-                        msg.temp_name().c_str(), path.c_str());
-            break;
-        }
-        if (r == publish_result::failed) {
-            print_error("Error: Can't create file %s\n", path.c_str());
+// The number is only taken when the complete message gets its name; a name
+// that exists meanwhile (or that the search did not count) is never
+// replaced, the next number is tried instead. 0 with num and path those of
+// the message, or -1 with its message printed.
+std::int16_t
+publish_at_free_number(staged_msg& msg, int& num, std::string& path)
+{
+    for (path = msg_path(num);; path = msg_path(num)) {
+        switch (msg.file.publish(path.c_str())) {
+        case publish_result::published:
+            return 0;
+        case publish_result::published_twice:
+            print_diagnostic("Warning: Can't delete file %s, a second name of %s\n",
+                             msg.file.temp_name().c_str(), path.c_str());
+            return 0;
+        case publish_result::failed:
+            print_diagnostic("Error: Can't create file %s\n", path.c_str());
             return -1;
+        case publish_result::exists:
+            break;
         }
         if (++num > msg_number_max)
             return numbers_used_up();
-        path = msg_path(num);
         // A serial made of the number follows it.
-        if (serial.problem != msgid_serial::trouble::none) {
-            const serial_digits d = format_serial(serial.for_message(when, num));
-            if (msg.rewrite(serial_at, d.text, 8) != 0) {
-                print_error("Error: Can't write file %s\n", path.c_str());
+        if (msg.serial.problem != msgid_serial::trouble::none) {
+            const serial_digits d = format_serial(msg.serial.for_message(msg.when, num));
+            if (msg.file.rewrite(msg.serial_at, d.text, serial_length) != 0) {
+                print_diagnostic("Error: Can't write file %s\n", msg_path(num).c_str());
                 return -1;
             }
         }
     }
+}
 
-    warn_of_serial(serial);
-
-    // From here on the message is out of our hands: a tosser may already
-    // have taken it, and another run its number. Nothing removes it; when its
-    // name cannot be forced to the disk, the text stays to be sent again.
+// From here on the message is out of our hands: a tosser may already have
+// taken it, and another run its number. Nothing removes it; when its name
+// cannot be forced to the disk, the text stays to be sent again. 0, or
+// msg_written_with_warning with the warning printed.
+std::int16_t
+finish_text(msg_text& text, const std::string& path)
+{
     std::int16_t rc = 0;
     if (sync_dir(out_dir.c_str()) != 0) {
-        if (killrep)
-            print_error(
+        if (text.killrep)
+            print_diagnostic(
                 "Warning: Can't sync directory %s: %s may not survive a crash; file %s is kept\n",
-                dir_name(), path.c_str(), txt.c_str());
+                dir_name(), path.c_str(), text.txt.c_str());
         else
-            print_error("Warning: Can't sync directory %s: %s may not survive a crash\n",
-                        dir_name(), path.c_str());
-        killrep = false;
+            print_diagnostic("Warning: Can't sync directory %s: %s may not survive a crash\n",
+                             dir_name(), path.c_str());
+        text.killrep = false;
         rc = msg_written_with_warning;
     }
-    if (killrep) {
-        const read_file::removal removal = text_file.remove();
-        const char* kept_as = text_file.kept_as().c_str();
-        switch (removal) {
-        case read_file::removal::removed:
-            break;
-        case read_file::removal::changed:
-            if (*kept_as != '\0')
-                print_error("Warning: File %s was replaced during the run; it is kept as %s\n",
-                            txt.c_str(), kept_as);
-            else
-                print_error("Warning: File %s was replaced during the run; it is kept\n",
-                            txt.c_str());
-            break;
-        case read_file::removal::failed:
-            if (*kept_as != '\0')
-                print_error("Warning: Can't delete file %s; it is kept as %s\n", txt.c_str(),
-                            kept_as);
-            else
-                print_error("Warning: Can't delete file %s\n", txt.c_str());
-            break;
-        }
+    if (!text.killrep)
+        return rc;
+    const input_file::removal removal = text.file.remove();
+    const char* kept_as = text.file.kept_as().c_str();
+    switch (removal) {
+    case input_file::removal::removed:
+        break;
+    case input_file::removal::changed:
+        if (*kept_as != '\0')
+            print_diagnostic("Warning: File %s was replaced during the run; it is kept as %s\n",
+                             text.txt.c_str(), kept_as);
+        else
+            print_diagnostic("Warning: File %s was replaced during the run; it is kept\n",
+                             text.txt.c_str());
+        break;
+    case input_file::removal::failed:
+        if (*kept_as != '\0')
+            print_diagnostic("Warning: Can't delete file %s; it is kept as %s\n", text.txt.c_str(),
+                             kept_as);
+        else
+            print_diagnostic("Warning: Can't delete file %s\n", text.txt.c_str());
+        break;
     }
+    return rc;
+}
 
+// The report line is the only word of the number: a caller that missed it
+// must know, but the message stays. 0, or msg_written_with_warning.
+std::int16_t
+report(int num, const std::string& path)
+{
     // The names as they stand in the message, in the text form of the other messages.
     const char* const charset = chrs != nullptr ? chrs->name : nullptr;
     std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num,
                 text_from_message(user, charset).c_str(), zone, net, node, point,
                 text_from_message(dest_user, charset).c_str(), dest_zone, dest_net, dest_node,
                 dest_point);
-    // The report line is the only word of the number: a caller that missed
-    // it must know, but the message stays.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        print_error("Warning: Can't write to standard output; %s is written\n", path.c_str());
-        rc = msg_written_with_warning;
+        print_diagnostic("Warning: Can't write to standard output; %s is written\n", path.c_str());
+        return msg_written_with_warning;
     }
-    return rc;
+    return 0;
+}
+
+} // namespace
+
+std::int16_t
+do_msg()
+{
+    int num = 0;
+    if (first_free_number(num) != 0)
+        return -1;
+    msg_text text;
+    if (open_text(text) != 0)
+        return -1;
+    staged_msg msg;
+    if (stage_message(msg, num, text) != 0)
+        return -1;
+    std::string path;
+    if (publish_at_free_number(msg, num, path) != 0)
+        return -1;
+    warn_of_serial(msg.serial);
+    const std::int16_t finished = finish_text(text, path);
+    const std::int16_t reported = report(num, path);
+    return finished != 0 || reported != 0 ? msg_written_with_warning : 0;
 }

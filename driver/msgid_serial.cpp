@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "platform/locked_file.h"
+#include "support/ascii.h"
 
 #include <cstdio>
 #include <ctime>
@@ -20,18 +21,6 @@ clock_serial()
     return static_cast<std::uint32_t>(std::time(nullptr)); // cut to 32 bits, as MSGID has it
 }
 
-int
-hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The file holds eight hexadecimal digits and a line feed, nothing else.
 bool
 parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
@@ -40,7 +29,7 @@ parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
         return false;
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < serial_digits; ++i) {
-        const int d = hex_value(text[i]);
+        const int d = scrivox::ascii_hex_value(text[i]);
         if (d < 0)
             return false;
         v = v << 4 | static_cast<std::uint32_t>(d);
@@ -60,10 +49,10 @@ next_msgid_serial(const std::string& dir)
     switch (f.open(s.path.c_str(), lock_wait_ms)) {
     case 0:
         break;
-    case -2:
+    case locked_file::lock_not_had:
         s.problem = msgid_serial::trouble::locked;
         return s;
-    case -3:
+    case locked_file::has_other_names:
         s.problem = msgid_serial::trouble::linked;
         return s;
     default:
@@ -119,24 +108,24 @@ warn_of_serial(const msgid_serial& s)
     case msgid_serial::trouble::none:
         break;
     case msgid_serial::trouble::cannot_open:
-        print_error("Warning: Can't open %s, the MSGID serial comes from the clock\n", path);
+        print_diagnostic("Warning: Can't open %s, the MSGID serial comes from the clock\n", path);
         break;
     case msgid_serial::trouble::locked:
-        print_error("Warning: %s stays locked, the MSGID serial comes from the clock\n", path);
+        print_diagnostic("Warning: %s stays locked, the MSGID serial comes from the clock\n", path);
         break;
     case msgid_serial::trouble::no_serial:
-        print_error("Warning: %s holds no MSGID serial, it comes from the clock\n", path);
+        print_diagnostic("Warning: %s holds no MSGID serial, it comes from the clock\n", path);
         break;
     case msgid_serial::trouble::linked:
-        print_error("Warning: %s has more than one name, the MSGID serial comes from the clock\n",
-                    path);
+        print_diagnostic(
+            "Warning: %s has more than one name, the MSGID serial comes from the clock\n", path);
         break;
     case msgid_serial::trouble::exhausted:
-        print_error("Warning: %s holds the last MSGID serial, ffffffff; it comes from the clock\n",
-                    path);
+        print_diagnostic(
+            "Warning: %s holds the last MSGID serial, ffffffff; it comes from the clock\n", path);
         break;
     case msgid_serial::trouble::cannot_write:
-        print_error("Warning: Can't write %s, the MSGID serial comes from the clock\n", path);
+        print_diagnostic("Warning: Can't write %s, the MSGID serial comes from the clock\n", path);
         break;
     }
 }

@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "line_reader.h"
-#include "platform/platform.h"
 #include "platform/platform_text.h"
+#include "platform/streams.h"
 #include "switches.h"
 
 #include <cstdio>
@@ -11,23 +11,13 @@
 
 namespace {
 
-// A -F or -N switch names a file or directory: a piece of a longer line
-// would name a different one, which the run would then read, write or delete.
-bool
-names_a_path(const std::string& piece)
-{
-    if (piece.size() < 2 || (piece[0] != '-' && piece[0] != '/'))
-        return false;
-    return piece[1] == 'F' || piece[1] == 'f' || piece[1] == 'N' || piece[1] == 'n';
-}
-
 std::int16_t
 refuse(const char* why, const char* path, const std::string& piece)
 {
     if (piece.empty())
-        print_error("Error: %s in file %s\n", why, path);
+        print_diagnostic("Error: %s in file %s\n", why, path);
     else
-        print_error("Error: %s in file %s: %s\n", why, path, piece.c_str());
+        print_diagnostic("Error: %s in file %s: %s\n", why, path, piece.c_str());
     return -1;
 }
 
@@ -40,13 +30,13 @@ std::int16_t
 get_param_from_file(const char* path)
 {
     if (path[0] == '\0') {
-        print_error("Error: No file name after @\n");
+        print_diagnostic("Error: No file name after @\n");
         return -2;
     }
     // Read in binary: a CR before the line feed is cut from every line anyway.
     const file_ptr f(open_shared_read(path));
     if (f == nullptr) {
-        print_error("Error: Can't open file %s\n", path);
+        print_diagnostic("Error: Can't open file %s\n", path);
         return -2;
     }
     // A NUL byte cuts the text of its line short, whatever switch it holds;
@@ -66,13 +56,13 @@ get_param_from_file(const char* path)
         case piece_status::end:
             return holding ? parse_param(held.c_str()) : 0;
         case piece_status::read_error:
-            print_error("Error: Can't read file %s\n", path);
+            print_diagnostic("Error: Can't read file %s\n", path);
             return -2;
         case piece_status::no_memory:
-            print_error("Error: Not enough memory to read file %s\n", path);
+            print_diagnostic("Error: Not enough memory to read file %s\n", path);
             return -2;
         case piece_status::broken:
-            print_error("Error: File %s ends inside a UTF-16 character\n", path);
+            print_diagnostic("Error: File %s ends inside a UTF-16 character\n", path);
             return -1;
         }
         const bool continues_a_line = previous_goes_on;
@@ -91,7 +81,9 @@ get_param_from_file(const char* path)
             continue; // the rest of the line was blanks or a comment
         }
         std::string line = param_line_text(buffer);
-        if (names_a_path(line)) {
+        // A piece of a longer line would name a different file, which the run
+        // would then read, write or delete.
+        if (switch_takes_path(line)) {
             if (continues_a_line)
                 return refuse(line_too_long, path, line);
             if (info.content_goes_on) {

@@ -5,8 +5,10 @@
 #include "file_list.h"
 #include "msg_writer.h"
 #include "param_file.h"
-#include "platform/platform.h"
+#include "platform/dir_scan.h"
 #include "platform/platform_text.h"
+#include "platform/staged_file.h"
+#include "platform/streams.h"
 #include "settings.h"
 #include "switches.h"
 
@@ -79,9 +81,10 @@ bool
 encode_for_message(char (&text)[N], std::size_t max, const char* what)
 {
     std::string charset;
-    if (message_text(text, N, max, chrs != nullptr ? chrs->name : nullptr, charset) == 0)
+    if (encode_message_text(text, N, max, chrs != nullptr ? chrs->name : nullptr, charset) == 0)
         return true;
-    print_error("Error: The %s %s holds a character that %s lacks\n", what, text, charset.c_str());
+    print_diagnostic("Error: The %s %s holds a character that %s lacks\n", what, text,
+                     charset.c_str());
     return false;
 }
 
@@ -92,7 +95,7 @@ answer_written()
 {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !stdout_was_closed())
         return true;
-    print_error("Error: Can't write to standard output\n");
+    print_diagnostic("Error: Can't write to standard output\n");
     return false;
 }
 
@@ -120,14 +123,15 @@ scrivox_main(int num, char** args)
     }
 
     // The own address from the environment completes from the start values;
-    // like -O it must name one node.
+    // like -O it must name one node. (dest_addr is the program's old name for
+    // the copy of an address text; here it holds the own address.)
     if (std::string dest_addr; env_text("ADDRESS", dest_addr)) {
-        if (check_exact_addr(dest_addr.c_str()) != 0 ||
-            decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
-            print_error("Illegal address %s, exiting\n", dest_addr.c_str());
+        if (scrivox::check_exact_addr(dest_addr.c_str()) != 0 ||
+            scrivox::decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
+            print_diagnostic("Illegal address %s, exiting\n", dest_addr.c_str());
             return 2;
         }
-        print_error("Orig. address %s accepted from environment.\n", dest_addr.c_str());
+        print_diagnostic("Orig. address %s accepted from environment.\n", dest_addr.c_str());
     }
     if (std::string mail; env_text("MAIL", mail)) {
         out_dir = mail;
@@ -146,7 +150,7 @@ scrivox_main(int num, char** args)
     // meant to take its directory from -N would otherwise only fail to
     // create a message inside it.
     if (out_dir_from_mail && !out_dir.empty() && names_non_directory(out_dir.c_str())) {
-        print_error("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
+        print_diagnostic("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
         return 2;
     }
     add_dir_separator(out_dir);
@@ -163,11 +167,11 @@ scrivox_main(int num, char** args)
     blanks_for_underscores(dest_user);
 
     if (zone == -1) {
-        print_error("Illegal origination address, exiting\n");
+        print_diagnostic("Illegal origination address, exiting\n");
         return 2;
     }
     if (dest_zone == -1) {
-        print_error("Illegal destination address, exiting\n");
+        print_diagnostic("Illegal destination address, exiting\n");
         return 2;
     }
     // A file list is encoded whole, to see whether the field holds it.

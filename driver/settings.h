@@ -29,14 +29,18 @@ extern std::string sbj_given; // the whole -S value, of which sbj keeps subject_
 extern char dest_user[name_max * char_bytes_max + 1];
 extern char user[name_max * char_bytes_max + 1];
 
-// The own address (zone, net, node, point) is declared in own_address.h.
-// A zone of -1 means that side has no address yet.
+// The own address (zone, net, node, point) lives in the address library,
+// which completes shortened addresses from it; the program holds it as one of
+// its run settings. A zone of -1 means that side has no address yet.
+using scrivox::net;
+using scrivox::node;
+using scrivox::point;
+using scrivox::zone;
 extern std::int16_t dest_zone, dest_net, dest_node, dest_point;
 
 constexpr std::uint16_t attrib_unset = 0xFFFF;
-constexpr std::uint16_t attrib_file_attached = 0x0010; // File: the subject lists files to send
-extern std::uint16_t attrib;  // header attribute word; attrib_unset until a -B switch
-extern std::uint16_t auxattr; // FLAGS line bits: 0x0008 DIR, 0x0001 IMM, 0x0002 KFS
+extern std::uint16_t attrib;  // header attribute word (attr_*); attrib_unset until a -B switch
+extern std::uint16_t auxattr; // FLAGS line bits: flag_* of msg_attributes.h
 
 extern const charset_id* chrs; // -C: the CHRS line's character set; null for no such line
 extern char tzutc;             // -Z: the message gets a TZUTC line

@@ -2,8 +2,10 @@
 
 #include "address/address.h"
 #include "console.h"
+#include "msg_attributes.h"
 #include "platform/platform_text.h"
 #include "settings.h"
+#include "support/ascii.h"
 
 #include <cstring>
 
@@ -17,25 +19,19 @@ struct attribute_letter {
 
 // The letters of -B, in the order of the usage text's table.
 const attribute_letter attribute_letters[] = {
-    {'L', &attrib,  0x0100},
-    {'K', &attrib,  0x0080},
-    {'P', &attrib,  0x0001},
-    {'H', &attrib,  0x0200},
-    {'F', &attrib,  0x0010},
-    {'Q', &attrib,  0x1000},
-    {'R', &attrib,  0x0800},
-    {'A', &attrib,  0x4000},
-    {'C', &attrib,  0x0002},
-    {'D', &auxattr, 0x0008},
-    {'I', &auxattr, 0x0001},
-    {'E', &auxattr, 0x0002},
+    {'L', &attrib,  attr_local          },
+    {'K', &attrib,  attr_kill_sent      },
+    {'P', &attrib,  attr_private        },
+    {'H', &attrib,  attr_hold           },
+    {'F', &attrib,  attr_file_attached  },
+    {'Q', &attrib,  attr_receipt_request},
+    {'R', &attrib,  attr_file_request   },
+    {'A', &attrib,  attr_audit_request  },
+    {'C', &attrib,  attr_crash          },
+    {'D', &auxattr, flag_direct         },
+    {'I', &auxattr, flag_immediate      },
+    {'E', &auxattr, flag_kill_file_sent },
 };
-
-char
-ascii_upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 void
 apply_attributes(const char* value)
@@ -45,7 +41,7 @@ apply_attributes(const char* value)
         auxattr = 0;
     }
     for (const char* c = value; *c != '\0'; ++c) {
-        const char letter = ascii_upper(*c);
+        const char letter = scrivox::ascii_upper(*c);
         bool known = false;
         for (const attribute_letter& a : attribute_letters) {
             if (a.letter == letter) {
@@ -54,7 +50,7 @@ apply_attributes(const char* value)
             }
         }
         if (!known)
-            print_error("Warning: Unknown attribute identifier: '%c'\n", letter);
+            print_diagnostic("Warning: Unknown attribute identifier: '%c'\n", letter);
     }
 }
 
@@ -79,26 +75,42 @@ set_charset(const char* value)
     }
     const charset_id* c = find_charset(value);
     if (c == nullptr) {
-        print_error("Error: Unknown character set %s\n", value);
+        print_diagnostic("Error: Unknown character set %s\n", value);
         return -1;
     }
     if (c->use_instead != nullptr) {
-        print_error("Error: The character set %s is obsolete, use %s\n", c->name, c->use_instead);
+        print_diagnostic("Error: The character set %s is obsolete, use %s\n", c->name,
+                         c->use_instead);
         return -1;
     }
     chrs = c;
     return 0;
 }
 
+bool
+is_switch_character(char c)
+{
+    return c == '-' || c == '/';
+}
+
 } // namespace
+
+bool
+switch_takes_path(std::string_view text)
+{
+    if (text.size() < 2 || !is_switch_character(text[0]))
+        return false;
+    const char letter = scrivox::ascii_upper(text[1]);
+    return letter == 'F' || letter == 'N'; // as parse_param takes them
+}
 
 std::int16_t
 parse_param(const char* arg)
 {
-    if (arg == nullptr || (arg[0] != '-' && arg[0] != '/'))
+    if (arg == nullptr || !is_switch_character(arg[0]))
         return 0;
     // arg + 2 is read only once arg[1] is known not to be the terminator.
-    switch (ascii_upper(arg[1])) {
+    switch (scrivox::ascii_upper(arg[1])) {
     case 'B':
         apply_attributes(arg + 2);
         return 0;
@@ -108,16 +120,16 @@ parse_param(const char* arg)
         // A message goes to one node: a wildcard, or a number that the 16
         // bits would wrap into another node's, is refused like any other
         // text that is no address.
-        if (check_exact_addr(arg + 2) != 0 ||
-            decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
-            print_error("Illegal address %s, exiting\n", arg + 2);
+        if (scrivox::check_exact_addr(arg + 2) != 0 ||
+            scrivox::decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
+            print_diagnostic("Illegal address %s, exiting\n", arg + 2);
             return -1;
         }
         return 0;
     case 'F':
         // Nothing could delete standard input after the message.
         if (std::strcmp(arg + 2, "#-") == 0) {
-            print_error("Error: Standard input can't be deleted: %s\n", arg);
+            print_diagnostic("Error: Standard input can't be deleted: %s\n", arg);
             return -1;
         }
         is_from_file = 1;
@@ -128,8 +140,9 @@ parse_param(const char* arg)
         out_dir_from_mail = false;
         return 0;
     case 'O':
-        if (check_exact_addr(arg + 2) != 0 || decrypt_addr(arg + 2, zone, net, node, point) != 0) {
-            print_error("Illegal origination address %s, exiting\n", arg + 2);
+        if (scrivox::check_exact_addr(arg + 2) != 0 ||
+            scrivox::decrypt_addr(arg + 2, zone, net, node, point) != 0) {
+            print_diagnostic("Illegal origination address %s, exiting\n", arg + 2);
             return -1;
         }
         return 0;
@@ -146,7 +159,7 @@ parse_param(const char* arg)
     case 'Z':
         // A value would look like an offset given by hand, which is not taken.
         if (arg[2] != '\0') {
-            print_error("Error: -Z takes no value: %s\n", arg);
+            print_diagnostic("Error: -Z takes no value: %s\n", arg);
             return -1;
         }
         tzutc = 1;

@@ -5,8 +5,11 @@
 #include "address/address.h"
 #include "address/own_address.h"
 #include "fuzz_util.h"
+#include "support/ascii.h"
 
 #include <array>
+
+using namespace scrivox;
 
 namespace {
 
@@ -18,7 +21,7 @@ constexpr addr4 defaults{7, 123, 45, 8};
 bool
 allowed(char c)
 {
-    return (c >= '0' && c <= '9') || c == '/' || c == ':' || c == '.' || c == '-' || c == '#' ||
+    return is_ascii_digit(c) || c == '/' || c == ':' || c == '.' || c == '-' || c == '#' ||
            c == '*';
 }
 

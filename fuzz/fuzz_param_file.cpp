@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+using namespace scrivox;
+
 namespace {
 
 std::string g_dir;

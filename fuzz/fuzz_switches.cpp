@@ -2,16 +2,7 @@
 #include "driver/settings.h"
 #include "driver/switches.h"
 #include "fuzz_util.h"
-
-namespace {
-
-char
-upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
+#include "support/ascii.h"
 
 extern "C" int
 LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -22,7 +13,7 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
         const std::int16_t r = parse_param(arg.get());
         fuzz_check(r == 0 || r == -1, "result is 0 or -1");
         const bool is_switch = line.size() >= 2 && (line[0] == '-' || line[0] == '/');
-        const char letter = is_switch ? upper(line[1]) : '\0';
+        const char letter = is_switch ? scrivox::ascii_upper(line[1]) : '\0';
         if (r == -1)
             fuzz_check(letter == 'D' || letter == 'O' || letter == 'C' ||
                            (letter == 'Z' && line.size() > 2) ||

@@ -4,6 +4,8 @@
 // address, param_file: each literal is one seed. switches: each source line's
 // literals, one per line. run: each line's literals that begin like an
 // argument, as the argument piece, alone and with files and an ADDRESS.
+#include "support/ascii.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,18 +21,6 @@ struct literal {
     std::string bytes;
     int line;
 };
-
-int
-hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads the body of a literal that starts after its opening quote at s[i];
 // leaves i behind the closing quote.
@@ -69,8 +59,8 @@ unescape(const std::string& s, std::size_t& i, char quote)
             break;
         case 'x': {
             int v = 0;
-            while (i < s.size() && hex_value(s[i]) >= 0)
-                v = v * 16 + hex_value(s[i++]);
+            while (i < s.size() && scrivox::ascii_hex_value(s[i]) >= 0)
+                v = v * 16 + scrivox::ascii_hex_value(s[i++]);
             out += static_cast<char>(v & 0xFF);
             break;
         }

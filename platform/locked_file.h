@@ -15,15 +15,19 @@ class locked_file {
     locked_file& operator=(const locked_file&) = delete;
     ~locked_file() { close(); }
 
+    /// What open gives besides 0; the file is closed again on any of them.
+    static constexpr std::int16_t not_opened = -1;      // not the regular file path names
+    static constexpr std::int16_t lock_not_had = -2;    // the lock was not had in time
+    static constexpr std::int16_t has_other_names = -3; // writing it would change a file elsewhere
+
     /// Opens the regular file path for reading and writing, creating it empty
     /// when it is missing, never through a symbolic link, and takes its lock,
     /// waiting for another holder at most wait_ms milliseconds. Only those
     /// who may write its directory may read or write the file: a file of ours
-    /// that grants more loses it. 0; -1 when the file cannot be opened, is no
-    /// regular file or is not the entry path names (Windows: a link led
-    /// elsewhere); -2 when the lock was not had in time; -3 when the file has
-    /// more than one name, so that writing it would change a file elsewhere.
-    /// The file is closed again on any failure.
+    /// that grants more loses it. 0; not_opened when the file cannot be
+    /// opened, is no regular file or is not the entry path names (Windows: a
+    /// link led elsewhere); lock_not_had; has_other_names when the file has
+    /// more than one name.
     std::int16_t open(const char* path, int wait_ms);
 
     /// Reads at most size bytes from the start of the file: their count, or

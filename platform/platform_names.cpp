@@ -1,5 +1,7 @@
 #include "platform_names.h"
 
+#include "support/ascii.h"
+
 namespace {
 
 #ifdef SCRIVOX_DOS
@@ -12,12 +14,6 @@ constexpr std::string_view temp_prefix = ".scrivox-";
 constexpr std::string_view temp_suffix = ".tmp";
 #endif
 
-char
-lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 bool
@@ -25,11 +21,7 @@ ends_with_nocase(std::string_view name, std::string_view suffix)
 {
     if (name.size() < suffix.size())
         return false;
-    const std::string_view tail = name.substr(name.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (lower_ascii(tail[i]) != lower_ascii(suffix[i]))
-            return false;
-    return true;
+    return scrivox::ascii_equal_nocase(name.substr(name.size() - suffix.size()), suffix);
 }
 
 std::string
@@ -66,7 +58,8 @@ is_staged_temp_name(std::string_view name)
         !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
         return false;
     for (const char c : name.substr(temp_prefix.size(), digits))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+        if (!(scrivox::is_ascii_digit(c) ||
+              (c >= 'a' && c <= 'f'))) // as staged_temp_name writes them
             return false;
     return true;
 #endif

@@ -1,5 +1,6 @@
-#include "platform.h"
+#include "input_file.h"
 #include "platform_posix_entry.h"
+#include "streams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,10 +27,10 @@ stream_of(int fd)
     return f;
 }
 
-read_file::identity
+input_file::identity
 identity_of(const struct stat& st)
 {
-    return {0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
 constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
@@ -49,7 +50,7 @@ open_shared_read(const char* path)
 }
 
 bool
-read_file::open(const char* path)
+input_file::open(const char* path)
 {
     close();
     if (dir_fd_ >= 0)
@@ -79,8 +80,8 @@ read_file::open(const char* path)
     return stream_ != nullptr;
 }
 
-read_file::removal
-read_file::remove()
+input_file::removal
+input_file::remove()
 {
     close();
     kept_as_.clear();
@@ -105,7 +106,7 @@ read_file::remove()
     return removal::failed;
 }
 
-read_file::~read_file()
+input_file::~input_file()
 {
     close();
     if (dir_fd_ >= 0)

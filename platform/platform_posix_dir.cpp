@@ -1,5 +1,5 @@
 // Directory services on POSIX systems.
-#include "platform.h"
+#include "dir_scan.h"
 #include "platform_names.h"
 #include "platform_posix_entry.h"
 
@@ -49,9 +49,8 @@ stale(const struct stat& st, std::time_t now)
 // Only a regular file of that name; nothing else is ever removed, and a file
 // that cannot be read or removed (another user's) stays.
 void
-sweep_if_stale(DIR* d, const char* name, std::time_t now)
+sweep_if_stale(int dir_fd, const char* name, std::time_t now)
 {
-    const int dir_fd = ::dirfd(d);
     struct stat st {};
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !stale(st, now))
         return;
@@ -81,12 +80,12 @@ add_dir_separator(std::string& dir)
 }
 
 std::int16_t
-scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
+scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
+               staged_leftovers* leftovers)
 {
     DIR* d = ::opendir(dir_or_cwd(dir));
     if (d == nullptr)
         return scan_not_opened;
-    const std::time_t now = std::time(nullptr);
     std::int16_t rc = 0;
     for (;;) {
         errno = 0;
@@ -99,12 +98,26 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
         if (ends_with_nocase(e->d_name, suffix)) {
             if (is_regular(d, e))
                 each(e->d_name, ctx);
-        } else if (is_staged_temp_name(e->d_name)) {
-            sweep_if_stale(d, e->d_name, now);
+        } else if (leftovers != nullptr && is_staged_temp_name(e->d_name)) {
+            leftovers->emplace_back(e->d_name);
         }
     }
     ::closedir(d);
     return rc;
+}
+
+void
+sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
+{
+    if (names.empty())
+        return;
+    const int fd = ::open(dir_or_cwd(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : names)
+        sweep_if_stale(fd, name.c_str(), now);
+    ::close(fd);
 }
 
 std::int16_t

@@ -1,9 +1,9 @@
 // Locked state files on POSIX systems: a record lock of the whole file,
 // which the system drops with the descriptor.
 #include "locked_file.h"
+#include "locked_file_sys.h"
 
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -16,30 +16,6 @@ int
 fd_of(std::intptr_t h)
 {
     return static_cast<int>(h);
-}
-
-bool
-try_lock(int fd, bool& failed)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long
-    for (;;) {
-        if (::fcntl(fd, F_SETLK, &fl) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        failed = errno != EACCES && errno != EAGAIN; // no locks here at all
-        return false;
-    }
-}
-
-void
-pause_ns(long ns)
-{
-    timespec ts{0, ns};
-    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
 }
 
 // The directory part of path, as stat takes it.
@@ -93,48 +69,67 @@ open_or_create(const char* path)
 
 } // namespace
 
+namespace lock_sys {
+
 std::int16_t
-locked_file::open(const char* path, int wait_ms)
+open_state_file(const char* path, std::intptr_t& h)
 {
-    close();
     const int fd = open_or_create(path);
     if (fd < 0)
-        return -1;
+        return locked_file::not_opened;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return -1;
+        return locked_file::not_opened;
     }
     // A second name (a hard link) would carry our writes to a file elsewhere.
     if (st.st_nlink != 1) {
         ::close(fd);
-        return -3;
+        return locked_file::has_other_names;
     }
     // A file that an earlier version made readable by all.
     if (const mode_t allowed = allowed_mode(path);
         st.st_uid == ::geteuid() && (st.st_mode & 0777 & ~allowed) != 0)
         ::fchmod(fd, st.st_mode & 07777 & allowed);
-    // Holders keep the lock for a few system calls: poll briefly, then less
-    // often. A waiting lock would wait for ever for a holder that is stopped.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    long pause = 20'000;
-    bool failed = false;
-    while (!try_lock(fd, failed)) {
-        if (failed || std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
-            return -2;
-        }
-        pause_ns(pause);
-        pause = pause < 2'000'000 ? pause * 2 : pause;
-    }
-    handle_ = fd;
+    h = fd;
     return 0;
 }
+
+lock_try
+try_lock(std::intptr_t h)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long
+    for (;;) {
+        if (::fcntl(fd_of(h), F_SETLK, &fl) == 0)
+            return lock_try::locked;
+        if (errno == EINTR)
+            continue;
+        return errno == EACCES || errno == EAGAIN ? lock_try::busy : lock_try::failed;
+    }
+}
+
+void
+close_handle(std::intptr_t h)
+{
+    ::close(fd_of(h));
+}
+
+void
+pause_us(long us)
+{
+    timespec ts{0, us * 1000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace lock_sys
 
 std::ptrdiff_t
 locked_file::read(char* buf, std::size_t size)
 {
-    if (handle_ < 0)
+    if (handle_ == lock_sys::no_handle)
         return -1;
     for (;;) {
         const ssize_t r = ::pread(fd_of(handle_), buf, size, 0);
@@ -146,7 +141,7 @@ locked_file::read(char* buf, std::size_t size)
 std::int16_t
 locked_file::overwrite(const char* data, std::size_t size)
 {
-    if (handle_ < 0)
+    if (handle_ == lock_sys::no_handle)
         return -1;
     // In place: a file as short as ours is written at once, and nothing is
     // cut, which some file systems cannot do.
@@ -155,12 +150,4 @@ locked_file::overwrite(const char* data, std::size_t size)
         w = ::pwrite(fd_of(handle_), data, size, 0);
     while (w < 0 && errno == EINTR);
     return w == static_cast<ssize_t>(size) ? 0 : -1;
-}
-
-void
-locked_file::close()
-{
-    if (handle_ >= 0)
-        ::close(fd_of(handle_)); // the lock goes with it
-    handle_ = -1;
 }

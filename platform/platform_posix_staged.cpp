@@ -1,13 +1,15 @@
 // Staged files on POSIX systems: an unnamed file where the file system
 // allows (Linux's O_TMPFILE), else a temporary dot-name; synced, then linked
 // to the final name, which fails rather than replace an entry.
-#include "platform.h"
 #include "platform_names.h"
 #include "platform_staged.h"
+#include "signal_hold.h"
+#include "staged_file.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -185,17 +187,17 @@ random_bits()
 }
 
 namespace {
-sigset_t g_before_hold;
+sigset_t g_before_hold; // the mask before the outermost hold
 }
 
 void
-hold_signals()
+block_signals()
 {
     ::sigprocmask(SIG_BLOCK, &g_guarded, &g_before_hold);
 }
 
 void
-release_signals()
+restore_signals()
 {
     ::sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);
 }
@@ -284,12 +286,15 @@ namespace {
 publish_result
 copy_to_claimed_name(int src, const char* path)
 {
-    staged_sys::hold_signals();
-    const int out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    const int err = errno;
-    if (out >= 0)
-        pending_set(pending_kind::claim, path, out);
-    staged_sys::release_signals();
+    int out = -1;
+    int err = 0;
+    {
+        const signal_hold hold;
+        out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        err = errno;
+        if (out >= 0)
+            pending_set(pending_kind::claim, path, out);
+    }
     if (out < 0)
         return err == EEXIST ? publish_result::exists : publish_result::failed;
 
@@ -307,25 +312,19 @@ copy_to_claimed_name(int src, const char* path)
         at += r;
     }
     ok = ::fsync(out) == 0 && ok;
-    staged_sys::hold_signals();
+    const signal_hold hold;
     if (!ok) {
         // The copy is ours and not whole: it goes, before a reader takes it.
         staged_sys::remove_pending_file(path, out, true);
         ::close(out);
         pending_clear(pending_kind::claim);
-        staged_sys::release_signals();
         return publish_result::failed;
     }
     const bool closed = close_checked(out);
-    if (!closed) {
+    if (!closed)
         ::unlink(path);
-        pending_clear(pending_kind::claim);
-        staged_sys::release_signals();
-        return publish_result::failed;
-    }
     pending_clear(pending_kind::claim);
-    staged_sys::release_signals();
-    return publish_result::published;
+    return closed ? publish_result::published : publish_result::failed;
 }
 
 } // namespace
@@ -333,11 +332,12 @@ copy_to_claimed_name(int src, const char* path)
 void
 staged_file::close_published()
 {
-    staged_sys::hold_signals();
-    close_checked(fd_);
-    fd_ = -1;
-    pending_closed(pending_kind::temp);
-    staged_sys::release_signals();
+    {
+        const signal_hold hold;
+        close_checked(fd_);
+        fd_ = -1;
+        pending_closed(pending_kind::temp);
+    }
     committed_ = false;
 }
 
@@ -376,13 +376,14 @@ staged_file::publish(const char* path)
         return publish_result::failed;
 
 #ifdef RENAME_NOREPLACE
-    staged_sys::hold_signals();
-    const bool renamed =
-        ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0;
-    err = errno;
-    if (renamed)
-        forget_temp();
-    staged_sys::release_signals();
+    bool renamed = false;
+    {
+        const signal_hold hold;
+        renamed = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0;
+        err = errno;
+        if (renamed)
+            forget_temp();
+    }
     if (renamed) {
         close_published();
         return publish_result::published;

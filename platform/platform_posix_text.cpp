@@ -33,7 +33,7 @@ param_line_text(const char* line)
 }
 
 std::int16_t
-message_text(char* text, std::size_t, std::size_t max, const char*, std::string&)
+encode_message_text(char* text, std::size_t, std::size_t max, const char*, std::string&)
 {
     text[strnlen(text, max)] = '\0';
     return 0;

@@ -1,15 +1,17 @@
 // Staged files, the part that is the same on every platform.
 #include "platform_staged.h"
 
-#include "platform.h"
 #include "platform_limits.h"
 #include "platform_names.h"
+#include "signal_hold.h"
+#include "staged_file.h"
 
 #include <atomic>
 #include <cstring>
 
 namespace {
 
+// Long enough for any path the systems can open (platform_limits.h).
 constexpr std::size_t pending_path_max = pending_path_size();
 
 // One record per kind, in static storage: a handler never meets a freed
@@ -107,16 +109,18 @@ staged_file::create(const char* dir)
             return -1;
         // The name is recorded as ours only once the file is ours, and
         // without a moment between the two in which a signal could end us.
-        staged_sys::hold_signals();
-        int fd = -1;
-        const staged_sys::create_status st = staged_sys::create_new(name.c_str(), fd);
-        if (st == staged_sys::create_status::created) {
-            pending_set(pending_kind::temp, name.c_str(), fd);
-            fd_ = fd;
-            named_ = true;
-            temp_ = std::move(name);
+        staged_sys::create_status st = staged_sys::create_status::failed;
+        {
+            const signal_hold hold;
+            int fd = -1;
+            st = staged_sys::create_new(name.c_str(), fd);
+            if (st == staged_sys::create_status::created) {
+                pending_set(pending_kind::temp, name.c_str(), fd);
+                fd_ = fd;
+                named_ = true;
+                temp_ = std::move(name);
+            }
         }
-        staged_sys::release_signals();
         if (st == staged_sys::create_status::created)
             return 0;
         if (st == staged_sys::create_status::failed)
@@ -144,17 +148,16 @@ staged_file::forget_temp()
 publish_result
 staged_file::drop_temp_name()
 {
-    staged_sys::hold_signals();
+    const signal_hold hold;
     const bool removed = staged_sys::remove_name(temp_.c_str());
     forget_temp();
-    staged_sys::release_signals();
     return removed ? publish_result::published : publish_result::published_twice;
 }
 
 void
 staged_file::discard()
 {
-    staged_sys::hold_signals();
+    const signal_hold hold;
     if (fd_ >= 0) {
         staged_sys::close_file(fd_);
         fd_ = -1;
@@ -165,6 +168,5 @@ staged_file::discard()
         named_ = false;
         pending_clear(pending_kind::temp);
     }
-    staged_sys::release_signals();
     committed_ = false;
 }

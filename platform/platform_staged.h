@@ -32,11 +32,11 @@ bool remove_name(const char* path);
 /// 64 bits from the system's random source.
 std::uint64_t random_bits();
 
-/// Keeps the signals that guard_signals handles from arriving until
-/// release_signals, so that a file and the record of it come into being
-/// (or go) as one step.
-void hold_signals();
-void release_signals();
+/// What the outermost signal_hold does: blocks the signals that
+/// guard_signals handles, keeping the mask that was before; and gives that
+/// mask back.
+void block_signals();
+void restore_signals();
 
 /// Removes, from a signal handler, a file that a pending entry records: fd
 /// is the entry's open descriptor or -1. With check_identity the name is

@@ -36,16 +36,16 @@ std::size_t whole_characters(const char* bytes, std::size_t len);
 /// page, as older editors wrote it.
 std::string param_line_text(const char* line);
 
-/// The program's own text form of bytes that message_text made for charset:
+/// The program's own text form of bytes that encode_message_text made for charset:
 /// on Windows UTF-8 again, the form of everything that standard error says,
 /// so that the report line names a name as the messages do; on POSIX
 /// systems the bytes as they are.
 std::string text_from_message(const char* bytes, const char* charset);
 
-/// Turns text (at most room bytes with its NUL) into the bytes the message
+/// Turns text, in place (at most room bytes with its NUL), into the bytes the message
 /// stores: at most max of them, whole characters only. charset is the
 /// identifier of the message's charset (as the CHRS line writes it), or null
 /// for the system's own. 0, or -1 when text holds a character that charset
 /// lacks; `what` then names the charset ("the ANSI code page 1252").
-std::int16_t message_text(char* text, std::size_t room, std::size_t max, const char* charset,
-                          std::string& what);
+std::int16_t encode_message_text(char* text, std::size_t room, std::size_t max, const char* charset,
+                                 std::string& what);

@@ -1,8 +1,9 @@
 // Files on Windows, opened by their full wide names with the system's
 // sharing modes; a text is deleted only through a handle that is known to be
 // on the file that was read.
-#include "platform.h"
+#include "input_file.h"
 #include "platform_win32_path.h"
+#include "streams.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -43,7 +44,7 @@ stream_of(HANDLE h)
 // the file index and the volume serial. False for what is no file on a disk
 // (a pipe, a device).
 bool
-identify(HANDLE h, read_file::identity& id)
+identify(HANDLE h, input_file::identity& id)
 {
     FILE_ID_INFO ids{};
     if (::GetFileInformationByHandleEx(h, FileIdInfo, &ids, sizeof ids)) {
@@ -72,13 +73,13 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Whether path, followed through any links, leads to the file id. Asking
 // for the attributes only, it is kept from no file by a sharing mode.
 bool
-leads_to(const std::wstring& path, const read_file::identity& id)
+leads_to(const std::wstring& path, const input_file::identity& id)
 {
     const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    read_file::identity now;
+    input_file::identity now;
     const bool same = identify(h, now) && now == id;
     ::CloseHandle(h);
     return same;
@@ -120,7 +121,7 @@ open_stdin_read()
 }
 
 bool
-read_file::open(const char* path)
+input_file::open(const char* path)
 {
     close();
     name_ = path;
@@ -134,8 +135,8 @@ read_file::open(const char* path)
     return stream_ != nullptr;
 }
 
-read_file::removal
-read_file::remove()
+input_file::removal
+input_file::remove()
 {
     close(); // it shares no deletion, not even with us
     if (!identified_)
@@ -171,7 +172,7 @@ read_file::remove()
     return deleted ? removal::removed : removal::failed;
 }
 
-read_file::~read_file()
+input_file::~input_file()
 {
     close();
 }

@@ -1,6 +1,6 @@
 // Directory services on Windows: the system's directory search, filtered by
 // attributes as the DOS search with the mask 0x22 (hidden and archive) is.
-#include "platform.h"
+#include "dir_scan.h"
 #include "platform_names.h"
 #include "platform_win32_path.h"
 
@@ -70,7 +70,8 @@ add_dir_separator(std::string& dir)
 }
 
 std::int16_t
-scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
+scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
+               staged_leftovers* leftovers)
 {
     const std::wstring prefix = wide_path(dir);
     // Every entry: the names are matched here, by their long names alone
@@ -82,23 +83,33 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
     const HANDLE h = ::FindFirstFileW((prefix + L'*').c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
         return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : scan_not_opened;
-    FILETIME clock{};
-    ::GetSystemTimeAsFileTime(&clock);
-    const ULONGLONG now =
-        (static_cast<ULONGLONG>(clock.dwHighDateTime) << 32) | clock.dwLowDateTime;
     do {
         const std::string name = narrow(found.cFileName);
         if (ends_with_nocase(name, suffix)) {
             if ((found.dwFileAttributes & not_searched) == 0)
                 each(name.c_str(), ctx);
-        } else if (is_staged_temp_name(name) &&
+        } else if (leftovers != nullptr && is_staged_temp_name(name) &&
                    (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            sweep_if_stale(prefix + found.cFileName, now);
+            leftovers->push_back(name);
         }
     } while (::FindNextFileW(h, &found));
     const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(h);
     return complete ? 0 : scan_incomplete;
+}
+
+void
+sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
+{
+    if (names.empty())
+        return;
+    FILETIME clock{};
+    ::GetSystemTimeAsFileTime(&clock);
+    const ULONGLONG now =
+        (static_cast<ULONGLONG>(clock.dwHighDateTime) << 32) | clock.dwLowDateTime;
+    const std::wstring prefix = wide_path(dir);
+    for (const std::string& name : names)
+        sweep_if_stale(prefix + widen(name), now);
 }
 
 std::int16_t

@@ -1,6 +1,7 @@
 // Locked state files on Windows: a byte-range lock of the whole file, which
 // the system drops with the handle, also when the process is ended.
 #include "locked_file.h"
+#include "locked_file_sys.h"
 #include "platform_win32_path.h"
 
 #include <windows.h>
@@ -44,45 +45,59 @@ open_or_create(const std::wstring& path)
 
 } // namespace
 
+namespace lock_sys {
+
 std::int16_t
-locked_file::open(const char* path, int wait_ms)
+open_state_file(const char* path, std::intptr_t& handle)
 {
-    close();
     const std::wstring wide = wide_path(path);
     const HANDLE h = open_or_create(wide);
     if (h == INVALID_HANDLE_VALUE)
-        return -1;
+        return locked_file::not_opened;
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
         !handle_is_entry(h, wide)) {
         ::CloseHandle(h);
-        return -1;
+        return locked_file::not_opened;
     }
     // A second name (a hard link) would carry our writes to a file elsewhere.
     if (info.nNumberOfLinks != 1) {
         ::CloseHandle(h);
-        return -3;
+        return locked_file::has_other_names;
     }
-    // A waiting lock would wait for ever for a holder that hangs: poll.
-    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
-    while (!lock_all(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
-        const DWORD err = ::GetLastError();
-        if ((err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) ||
-            ::GetTickCount64() >= deadline) {
-            ::CloseHandle(h);
-            return -2;
-        }
-        ::Sleep(1);
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(h);
+    handle = reinterpret_cast<std::intptr_t>(h);
     return 0;
 }
+
+lock_try
+try_lock(std::intptr_t h)
+{
+    if (lock_all(handle_of(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY))
+        return lock_try::locked;
+    const DWORD err = ::GetLastError();
+    return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? lock_try::busy
+                                                                  : lock_try::failed;
+}
+
+void
+close_handle(std::intptr_t h)
+{
+    ::CloseHandle(handle_of(h));
+}
+
+void
+pause_us(long us)
+{
+    ::Sleep(static_cast<DWORD>(us < 1000 ? 1 : us / 1000));
+}
+
+} // namespace lock_sys
 
 std::ptrdiff_t
 locked_file::read(char* buf, std::size_t size)
 {
-    if (handle_ == -1)
+    if (handle_ == lock_sys::no_handle)
         return -1;
     OVERLAPPED at{}; // from offset 0
     DWORD got = 0;
@@ -95,19 +110,11 @@ locked_file::read(char* buf, std::size_t size)
 std::int16_t
 locked_file::overwrite(const char* data, std::size_t size)
 {
-    if (handle_ == -1 || size >= MAXDWORD)
+    if (handle_ == lock_sys::no_handle || size >= MAXDWORD)
         return -1;
     OVERLAPPED at{}; // at offset 0
     DWORD put = 0;
     return ::WriteFile(handle_of(handle_), data, static_cast<DWORD>(size), &put, &at) && put == size
                ? 0
                : -1;
-}
-
-void
-locked_file::close()
-{
-    if (handle_ != -1)
-        ::CloseHandle(handle_of(handle_)); // the lock goes with it
-    handle_ = -1;
 }

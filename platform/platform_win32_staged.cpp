@@ -3,10 +3,11 @@
 // (which never replaces an entry), or by a move that fails rather than
 // replace one where the file system has no hard links.
 #define _CRT_RAND_S // rand_s: the system's random source
-#include "platform.h"
 #include "platform_names.h"
 #include "platform_staged.h"
 #include "platform_win32_path.h"
+#include "signal_hold.h"
+#include "staged_file.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -94,9 +95,8 @@ write_some(int fd, const void* data, std::size_t n)
     // Pieces of at most 1 MiB: the handler of a console event waits for no
     // more than one of them.
     const auto chunk = static_cast<unsigned>(n < (1U << 20) ? n : (1U << 20));
-    hold_signals();
+    const signal_hold hold;
     const int w = ::_write(fd, data, chunk);
-    release_signals();
     return w > 0 ? static_cast<long>(w) : -1;
 }
 
@@ -127,14 +127,14 @@ random_bits()
 }
 
 void
-hold_signals()
+block_signals()
 {
     guard_signals();
     ::EnterCriticalSection(&g_lock);
 }
 
 void
-release_signals()
+restore_signals()
 {
     ::LeaveCriticalSection(&g_lock);
 }
@@ -170,12 +170,14 @@ staged_file::commit()
 {
     if (fd_ < 0 || committed_)
         return -1;
-    staged_sys::hold_signals();
-    const bool flushed = ::_commit(fd_) == 0; // FlushFileBuffers
-    pending_closed(pending_kind::temp);
-    const bool closed = ::_close(fd_) == 0;
-    fd_ = -1;
-    staged_sys::release_signals();
+    bool flushed = false, closed = false;
+    {
+        const signal_hold hold;
+        flushed = ::_commit(fd_) == 0; // FlushFileBuffers
+        pending_closed(pending_kind::temp);
+        closed = ::_close(fd_) == 0;
+        fd_ = -1;
+    }
     committed_ = flushed && closed;
     return committed_ ? 0 : -1;
 }
@@ -189,21 +191,23 @@ staged_file::rewrite(std::size_t offset, const void* data, std::size_t size)
     if (!committed_ || !named_ || size >= MAXDWORD)
         return -1;
     committed_ = false;
-    staged_sys::hold_signals();
-    const HANDLE h =
-        ::CreateFileW(wide_path(temp_.c_str()).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    bool ok = h != INVALID_HANDLE_VALUE;
-    if (ok) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-        DWORD put = 0;
-        ok = ::WriteFile(h, data, static_cast<DWORD>(size), &put, &at) && put == size &&
-             ::FlushFileBuffers(h);
-        ok = ::CloseHandle(h) && ok;
+    bool ok = false;
+    {
+        const signal_hold hold;
+        const HANDLE h = ::CreateFileW(
+            wide_path(temp_.c_str()).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        ok = h != INVALID_HANDLE_VALUE;
+        if (ok) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+            DWORD put = 0;
+            ok = ::WriteFile(h, data, static_cast<DWORD>(size), &put, &at) && put == size &&
+                 ::FlushFileBuffers(h);
+            ok = ::CloseHandle(h) && ok;
+        }
     }
-    staged_sys::release_signals();
     committed_ = ok;
     return ok ? 0 : -1;
 }
@@ -219,16 +223,15 @@ staged_file::publish(const char* path)
     // directory (under wine it is link(2)); the temporary name goes after.
     // Where another program holds the temporary file open, the message has
     // its name all the same, and the temporary name stays for later.
-    // The lock is recursive: the link and the removal of the temporary name
-    // are one step for the console handler.
-    staged_sys::hold_signals();
-    if (::CreateHardLinkW(final_name.c_str(), temp.c_str(), nullptr)) {
-        const publish_result r = drop_temp_name();
-        staged_sys::release_signals();
-        return r;
+    // Holds nest: the link and the removal of the temporary name are one
+    // step for the console handler.
+    DWORD err = 0;
+    {
+        const signal_hold hold;
+        if (::CreateHardLinkW(final_name.c_str(), temp.c_str(), nullptr))
+            return drop_temp_name();
+        err = ::GetLastError();
     }
-    DWORD err = ::GetLastError();
-    staged_sys::release_signals();
     if (name_taken(err))
         return publish_result::exists;
     if (!link_unsupported(err))
@@ -236,12 +239,14 @@ staged_file::publish(const char* path)
 
     // No hard links here: a move without MOVEFILE_REPLACE_EXISTING, which
     // fails when the name exists as a file or as a directory.
-    staged_sys::hold_signals();
-    const bool moved = ::MoveFileExW(temp.c_str(), final_name.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    err = ::GetLastError();
-    if (moved)
-        forget_temp();
-    staged_sys::release_signals();
+    bool moved = false;
+    {
+        const signal_hold hold;
+        moved = ::MoveFileExW(temp.c_str(), final_name.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        err = ::GetLastError();
+        if (moved)
+            forget_temp();
+    }
     if (moved)
         return publish_result::published;
     return name_taken(err) ? publish_result::exists : publish_result::failed;

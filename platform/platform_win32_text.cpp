@@ -189,7 +189,8 @@ param_line_text(const char* line)
 }
 
 std::int16_t
-message_text(char* text, std::size_t room, std::size_t max, const char* charset, std::string& what)
+encode_message_text(char* text, std::size_t room, std::size_t max, const char* charset,
+                    std::string& what)
 {
     UINT found = 0;
     const UINT cp = message_code_page(charset, found);

@@ -1,5 +1,7 @@
 #include "bell.h"
 
+namespace scrivox {
+
 void
 ring_bell(control_port& port, void (*on_count)(std::int16_t))
 {
@@ -23,3 +25,5 @@ bell()
     if (control_port* port = system_control_port(); port != nullptr)
         ring_bell(*port);
 }
+
+} // namespace scrivox

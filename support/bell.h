@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace scrivox {
+
 /// Sounds the PC speaker with the tone that timer channel 2 last got, for a
 /// time that depends on the processor's speed. Where the process may not use
 /// the system control port it does nothing.
@@ -14,3 +16,5 @@ void bell();
 /// four loops counting from 0 to 20000, clears bits 0 and 1; the other bits
 /// keep their values. on_count, when not null, sees each counter value.
 void ring_bell(control_port& port, void (*on_count)(std::int16_t) = nullptr);
+
+} // namespace scrivox

@@ -35,6 +35,8 @@ system_control_port()
 
 #include <sys/io.h>
 
+namespace scrivox {
+
 namespace {
 
 constexpr unsigned short system_control = 0x61;
@@ -59,12 +61,18 @@ system_control_port()
     return &the_port;
 }
 
+} // namespace scrivox
+
 #else
+
+namespace scrivox {
 
 control_port*
 system_control_port()
 {
     return nullptr;
 }
+
+} // namespace scrivox
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace scrivox {
+
 class control_port {
   public:
     virtual std::uint8_t read() = 0;
@@ -17,3 +19,5 @@ class control_port {
 /// The machine's port 0x61 when this process may use it (x86 Linux with the
 /// I/O permission granted), else null. Asks for the permission on each call.
 control_port* system_control_port();
+
+} // namespace scrivox

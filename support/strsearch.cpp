@@ -1,18 +1,9 @@
+#include "ascii.h"
 #include "strutil.h"
 
 #include <cstring>
 
-namespace {
-
-// Only ASCII letters fold; bytes of 0x80 and above compare unchanged.
-unsigned char
-fold(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 0x20) : b;
-}
-
-} // namespace
+namespace scrivox {
 
 int
 isblank(const char* s)
@@ -31,7 +22,7 @@ stristr(const char* haystack, const char* needle)
     for (const char* at = haystack; *at != '\0'; ++at) {
         std::size_t k = 0;
         // A terminator in the haystack never equals a needle character.
-        while (k < n && fold(at[k]) == fold(needle[k]))
+        while (k < n && ascii_upper(at[k]) == ascii_upper(needle[k]))
             ++k;
         if (k == n)
             return const_cast<char*>(at);
@@ -47,3 +38,5 @@ strchr_first_of(const char* s, char c1, char c2)
             return const_cast<char*>(s);
     return nullptr;
 }
+
+} // namespace scrivox

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace scrivox {
+
 char*
 strncpy0(char* dst, const char* src, int n)
 {
@@ -77,3 +79,5 @@ split_spaces(char* s)
     std::memset(s + out, '\0', in - out + 1);
     return s;
 }
+
+} // namespace scrivox

@@ -4,6 +4,8 @@
 // changes its string in place returns that same string, so calls nest.
 #pragma once
 
+namespace scrivox {
+
 /// Copies the first n characters of src into dst, fills the rest of those n
 /// bytes with zero bytes when src is shorter, and writes a zero at dst[n]:
 /// exactly n + 1 bytes. Neither pointer is tested; a negative n writes nothing.
@@ -40,3 +42,5 @@ char* stristr(const char* haystack, const char* needle);
 
 /// First character equal to c1 or c2; the terminator is never found. s must not be null.
 char* strchr_first_of(const char* s, char c1, char c2);
+
+} // namespace scrivox

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace scrivox {
+
 namespace {
 
 // Calls of x_malloc until the one that is made to fail; 0 fails none.
@@ -52,3 +54,5 @@ strdcpy(char** p, const char* src)
     *p = x_strdup(src);
     return *p;
 }
+
+} // namespace scrivox

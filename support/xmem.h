@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace scrivox {
+
 /// size bytes of uninitialised memory, or null when the heap has none and for
 /// a size of 0. Prints nothing.
 void* x_malloc(std::size_t size);
@@ -22,3 +24,5 @@ char* strdcpy(char** p, const char* src);
 /// for at least one byte fails as an exhausted heap would; the calls after it
 /// succeed again. 0 makes none fail.
 void x_malloc_fail_nth(unsigned long nth);
+
+} // namespace scrivox

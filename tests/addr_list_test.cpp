@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace scrivox;
+
 namespace {
 
 using addr4 = std::array<std::int16_t, 4>; // zone, net, node, point

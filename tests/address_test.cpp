@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace scrivox;
+
 namespace {
 
 using addr4 = std::array<std::int16_t, 4>; // zone, net, node, point

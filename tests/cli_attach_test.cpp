@@ -6,14 +6,6 @@ namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
-// The subject field of a message: 72 bytes from offset 72, up to its NUL.
-std::string
-subject_of(const std::string& msg)
-{
-    const std::string field = msg.substr(72, 72);
-    return field.substr(0, field.find('\0'));
-}
-
 class Attach : public netmail_test {
   protected:
     void SetUp() override

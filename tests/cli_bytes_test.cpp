@@ -12,20 +12,6 @@
 
 namespace {
 
-// The message with its clock fields blanked: the date text of the header and
-// the serial at the end of the MSGID line.
-std::string
-without_clock(std::string msg)
-{
-    if (msg.size() >= 164)
-        msg.replace(144, 20, 20, '#');
-    const std::size_t id = msg.find("\x01MSGID: ");
-    const std::size_t end = id == std::string::npos ? id : msg.find('\r', id);
-    if (end != std::string::npos && end >= id + 8)
-        msg.replace(end - 8, 8, 8, '#');
-    return msg;
-}
-
 // Every byte value but NUL in turn, then again in reverse.
 std::string
 all_bytes()
@@ -118,7 +104,7 @@ TEST_F(SameBytes, AsTheReferenceBuild)
             names[b] = list_dir(dir / "net");
             for (const std::string& name : names[b])
                 if (std::find(c.existing.begin(), c.existing.end(), name) == c.existing.end())
-                    written[b] += name + ":" + without_clock(read_bytes(dir / "net" / name));
+                    written[b] += name + ":" + mask_clock(read_bytes(dir / "net" / name));
         }
         EXPECT_EQ(results[0].status, c.status) << results[0].err;
         EXPECT_EQ(results[0].status, results[1].status);

@@ -15,15 +15,8 @@ const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 std::vector<std::string>
 kludges_of(const std::string& msg)
 {
-    std::vector<std::string> lines;
-    for (std::size_t at = 190; at < msg.size() && msg[at] == '\x01';) {
-        const std::size_t cr = msg.find('\r', at);
-        if (cr == std::string::npos)
-            break;
-        lines.push_back(msg.substr(at + 1, cr - at - 1));
-        at = cr + 1;
-    }
-    return lines;
+    const std::optional<stored_message> m = parse_stored_message(msg);
+    return m ? m->control_lines : std::vector<std::string>{};
 }
 
 class ControlLines : public netmail_test {
@@ -104,7 +97,7 @@ TEST_F(ControlLines, TextBytesAreNeverConverted)
                              "Gr\xc3\xbc\xc3\x9f"
                              "e \xfc \xa0\xa1\r\xff\x01\r\n" +
                              tear;
-    EXPECT_TRUE(msg.ends_with(want)) << msg.substr(190);
+    EXPECT_TRUE(msg.ends_with(want)) << msg.substr(msg_layout::header_size);
 }
 
 TEST_F(ControlLines, UnknownAndObsoleteCharsetsAreRefused)
@@ -190,7 +183,9 @@ TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
             (west ? -1 : 1) * (std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(2, 2)));
         const std::optional<std::time_t> local = header_date(msg);
         if (!local) {
-            ADD_FAILURE() << "date text '" << msg.substr(std::min<std::size_t>(msg.size(), 144), 19)
+            ADD_FAILURE() << "date text '"
+                          << msg.substr(std::min(msg.size(), msg_layout::date_time),
+                                        msg_layout::date_text_size)
                           << "'";
             continue;
         }

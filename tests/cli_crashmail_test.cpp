@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -369,7 +368,7 @@ TEST_F(Crashmail, ReadsWhatWeWrite)
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string msg = read_bytes(tmp / "net" / "2.msg");
         ASSERT_GT(msg.size(), 190u);
-        const std::string date = msg.substr(144, 19);
+        const std::string date = msg.substr(msg_layout::date_time, msg_layout::date_text_size);
         const std::size_t at = msg.find("\x01MSGID: ");
         ASSERT_NE(at, std::string::npos);
         const std::string msgid = msg.substr(at + 1, msg.find('\r', at) - at - 1);

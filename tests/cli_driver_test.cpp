@@ -234,9 +234,12 @@ TEST_F(Driver, NamesAndSubjectKeepTheirBytes)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string msg = read_bytes(tmp / "1.msg");
     ASSERT_GE(msg.size(), 190u);
-    EXPECT_EQ(msg.substr(0, 36), std::string("\xc4ngstr\xf6m") + std::string(28, '\0'));
-    EXPECT_EQ(msg.substr(36, 36), std::string(35, 'T') + '\0');
-    EXPECT_EQ(msg.substr(72, 72), std::string("new \xe9t\xe9") + std::string(65, '\0'));
+    using namespace msg_layout; // the whole fields, with their NUL padding
+    EXPECT_EQ(msg.substr(from_user, name_size),
+              std::string("\xc4ngstr\xf6m") + std::string(28, '\0'));
+    EXPECT_EQ(msg.substr(to_user, name_size), std::string(35, 'T') + '\0');
+    EXPECT_EQ(msg.substr(subject, subject_size),
+              std::string("new \xe9t\xe9") + std::string(65, '\0'));
 }
 
 TEST_F(Driver, OutputReachesACombinedLogInProgramOrder)

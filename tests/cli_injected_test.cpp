@@ -436,16 +436,29 @@ TEST_F(Injected, ASignalDuringTheCopyKeepsAFileThatTookItsName)
 TEST_F(Injected, SerialFileWithoutCuttingOrLocks)
 {
     const std::string serial_path = "net/" + serial_file;
-    run_options cut{
-        .env = env, .in_child = child_with(stagings[0], {{SYS_ftruncate, EPERM}}
-              )
+    const std::vector<denied_call> no_cut = {
+        {SYS_ftruncate, EPERM}
     };
     for (int n = 1; n <= 2; ++n) {
-        const run_result r = run({"-D2:250/1"}, cut);
+        const run_result r =
+            run({"-D2:250/1"}, {.env = env, .in_child = child_with(stagings[0], no_cut)});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted);
     }
     EXPECT_EQ(read_bytes(tmp / "net" / serial_file).size(), 9u);
+
+    // A file that cannot be written gives the serial of the clock and the number.
+    const std::string kept = read_bytes(tmp / "net" / serial_file);
+    const std::vector<denied_call> no_write = {
+        {SYS_pwrite64, EIO}
+    };
+    const run_result w =
+        run({"-D2:250/1"}, {.env = env, .in_child = child_with(stagings[0], no_write)});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.err, accepted + "Warning: Can't write " + serial_path +
+                         ", the MSGID serial comes from the clock\n");
+    EXPECT_EQ(msgid_serial_of(tmp / "net" / "3.msg") & 0x7FFFu, 3u);
+    EXPECT_EQ(read_bytes(tmp / "net" / serial_file), kept);
 
     // 2.msg is taken by a directory that the search does not count.
     fs::remove_all(tmp / "net");

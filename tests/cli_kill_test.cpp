@@ -53,23 +53,15 @@ text_of(int i, std::size_t size)
 int
 whole_message_of(const std::string& m, const std::map<int, std::size_t>& sizes)
 {
-    if (m.size() < 190 || m.compare(0, 8, "Scrivox\0", 8) != 0)
+    const std::optional<stored_message> msg = parse_stored_message(m);
+    if (!msg || msg->from != "Scrivox" || !msg->control_lines_whole ||
+        !msg->body.starts_with("run "))
         return -1;
-    std::size_t at = 190;
-    while (at < m.size() && m[at] == '\x01') {
-        const std::size_t cr = m.find('\r', at);
-        if (cr == std::string::npos)
-            return -1;
-        at = cr + 1;
-    }
-    if (m.compare(at, 4, "run ") != 0)
-        return -1;
-    const int run = std::atoi(m.c_str() + at + 4);
+    const int run = std::atoi(msg->body.c_str() + 4);
     const auto size = sizes.find(run);
     if (size == sizes.end())
         return -1;
-    const std::string want = text_of(run, size->second) + tear;
-    return m.size() - at == want.size() && m.compare(at, want.size(), want) == 0 ? run : -1;
+    return msg->body == text_of(run, size->second) + tear ? run : -1;
 }
 
 using Kill = scratch_test;

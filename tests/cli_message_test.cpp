@@ -3,6 +3,7 @@
 // clock.
 #include "test_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -10,9 +11,6 @@
 #include <regex>
 
 namespace {
-
-const std::string date_mask = "DD Mon YY  HH:MM:SS";
-const std::string serial_mask = "SSSSSSSS";
 
 // The header as it should be, with the date masked.
 struct hdr_want {
@@ -31,16 +29,17 @@ put16(std::string& s, std::size_t off, std::uint16_t v)
 std::string
 header(const hdr_want& h)
 {
-    std::string s(190, '\0');
-    s.replace(0, h.from.size(), h.from);
-    s.replace(36, h.to.size(), h.to);
-    s.replace(72, h.subject.size(), h.subject);
-    s.replace(144, date_mask.size(), date_mask);
-    put16(s, 166, static_cast<std::uint16_t>(h.dest_node));
-    put16(s, 168, static_cast<std::uint16_t>(h.orig_node));
-    put16(s, 172, static_cast<std::uint16_t>(h.orig_net));
-    put16(s, 174, static_cast<std::uint16_t>(h.dest_net));
-    put16(s, 186, h.attrib);
+    using namespace msg_layout;
+    std::string s(header_size, '\0');
+    s.replace(from_user, h.from.size(), h.from);
+    s.replace(to_user, h.to.size(), h.to);
+    s.replace(subject, h.subject.size(), h.subject);
+    s.replace(date_time, date_mask.size(), date_mask);
+    put16(s, dest_node, static_cast<std::uint16_t>(h.dest_node));
+    put16(s, orig_node, static_cast<std::uint16_t>(h.orig_node));
+    put16(s, orig_net, static_cast<std::uint16_t>(h.orig_net));
+    put16(s, dest_net, static_cast<std::uint16_t>(h.dest_net));
+    put16(s, attrib, h.attrib);
     return s;
 }
 
@@ -53,36 +52,35 @@ const std::string plain_kludges =
 // The file with its date text and MSGID serial checked and masked: both must
 // show the clock between the start and the end of the run (TZ=UTC0).
 std::string
-masked(std::string f, std::time_t before, std::time_t after)
+masked(const std::string& f, std::time_t before, std::time_t after)
 {
-    if (f.size() < 190) {
+    const std::optional<stored_message> m = parse_stored_message(f);
+    if (!m) {
         ADD_FAILURE() << "file of " << f.size() << " bytes";
         return f;
     }
-    const std::string date = f.substr(144, 19);
     if (const std::optional<std::time_t> when = header_date(f); !when) {
-        ADD_FAILURE() << "date text '" << date << "'";
+        ADD_FAILURE() << "date text '" << m->date << "'";
     } else {
-        EXPECT_GE(*when, before) << date;
-        EXPECT_LE(*when, after) << date;
-        f.replace(144, 19, date_mask);
+        EXPECT_GE(*when, before) << m->date;
+        EXPECT_LE(*when, after) << m->date;
     }
-    const std::size_t p = f.find("\r\x01PID: ");
-    const std::size_t id = f.find("\x01MSGID: ");
-    if (p == std::string::npos || id == std::string::npos || p < id + 8) {
+    const std::vector<std::string>& lines = m->control_lines;
+    const auto id = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.starts_with("MSGID: "); });
+    if (id == lines.end() || id + 1 == lines.end() || !(id + 1)->starts_with("PID: ")) {
         ADD_FAILURE() << "no MSGID and PID lines";
         return f;
     }
-    const std::string serial = f.substr(p - 8, 8);
-    if (!std::regex_match(serial, std::regex("[0-9a-f]{8}")) || f[p - 9] != ' ') {
+    const std::string serial = id->size() >= 9 ? id->substr(id->size() - 8) : *id;
+    if (!std::regex_match(serial, std::regex("[0-9a-f]{8}")) || (*id)[id->size() - 9] != ' ') {
         ADD_FAILURE() << "MSGID serial '" << serial << "'";
     } else {
         const auto v = static_cast<std::time_t>(std::stoul(serial, nullptr, 16));
         EXPECT_GE(v, before);
         EXPECT_LE(v, after);
-        f.replace(p - 8, 8, serial_mask);
     }
-    return f;
+    return mask_clock(f);
 }
 
 class Message : public netmail_test {

@@ -17,13 +17,10 @@ class ParamFile : public scratch_test {
     }
 
     // A text field of the message header, up to its first NUL.
-    std::string header_text(std::size_t offset, std::size_t width, const fs::path& msg)
+    std::string header_text(std::string stored_message::*field, const fs::path& msg)
     {
-        const std::string bytes = read_bytes(msg);
-        if (bytes.size() < 190)
-            return "<no header in " + msg.string() + ">";
-        const std::string field = bytes.substr(offset, width);
-        return field.substr(0, field.find('\0'));
+        const std::optional<stored_message> m = parse_stored_message(read_bytes(msg));
+        return m ? (*m).*field : "<no header in " + msg.string() + ">";
     }
 };
 
@@ -59,9 +56,9 @@ TEST_F(ParamFile, EnvironmentThenFileThenLaterSwitches)
               banner + "Message 1 from File Sender (2:250/12.0) to Later Name (2:250/1.0)\n");
     EXPECT_TRUE(list_dir(tmp / "envdir").empty());
     const fs::path msg = tmp / "filedir" / "1.msg";
-    EXPECT_EQ(header_text(0, 36, msg), "File Sender");
-    EXPECT_EQ(header_text(36, 36, msg), "Later Name");
-    EXPECT_EQ(header_text(72, 72, msg), "From the file");
+    EXPECT_EQ(header_text(&stored_message::from, msg), "File Sender");
+    EXPECT_EQ(header_text(&stored_message::to, msg), "Later Name");
+    EXPECT_EQ(header_text(&stored_message::subject, msg), "From the file");
 }
 
 TEST_F(ParamFile, CommentsBlanksTabsAndIgnoredLines)
@@ -82,7 +79,8 @@ TEST_F(ParamFile, CommentsBlanksTabsAndIgnoredLines)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, banner + "Message 1 from  Tab Name (2:250/12.0) to Jane Doe (2:250/1.0)\n");
-    EXPECT_EQ(header_text(72, 72, tmp / "1.msg"), "last line without a line feed");
+    EXPECT_EQ(header_text(&stored_message::subject, tmp / "1.msg"),
+              "last line without a line feed");
 }
 
 TEST_F(ParamFile, ARefusedLineStopsTheReading)
@@ -124,7 +122,7 @@ TEST_F(ParamFile, CrLfLineEnds)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to Cut (2:250/1.0)\n");
-    EXPECT_EQ(header_text(72, 72, tmp / "1.msg"), "DOS subject");
+    EXPECT_EQ(header_text(&stored_message::subject, tmp / "1.msg"), "DOS subject");
 }
 
 TEST_F(ParamFile, LongLinesAreReadIn198CharacterPieces)
@@ -142,8 +140,8 @@ TEST_F(ParamFile, LongLinesAreReadIn198CharacterPieces)
     EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to " + std::string(35, 't') +
                          " (2:250/1.0)\n");
     const fs::path msg = tmp / "1.msg";
-    EXPECT_EQ(header_text(72, 72, msg), std::string(71, 's'));
-    EXPECT_EQ(header_text(36, 36, msg), std::string(35, 't'));
+    EXPECT_EQ(header_text(&stored_message::subject, msg), std::string(71, 's'));
+    EXPECT_EQ(header_text(&stored_message::to, msg), std::string(35, 't'));
 }
 
 TEST_F(ParamFile, UnopenableFilesEndTheRun)
@@ -351,8 +349,9 @@ TEST_F(ParamFile, Utf16FilesAreText)
         EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"net", "p.ini", name}));
         ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
         const fs::path msg = tmp / "net" / "1.msg";
-        EXPECT_EQ(header_text(72, 72, msg), "Gr\xC3\xBC\xC3\x9F"
-                                            "e \xE2\x82\xAC\xE2\x80\x94\xE2\x94\x80");
+        EXPECT_EQ(header_text(&stored_message::subject, msg),
+                  "Gr\xC3\xBC\xC3\x9F"
+                  "e \xE2\x82\xAC\xE2\x80\x94\xE2\x94\x80");
         EXPECT_NE(read_bytes(msg).find("\x01"
                                        "CHRS: UTF-8 4\rtext\r"),
                   std::string::npos);

@@ -154,7 +154,7 @@ TEST_F(Safety, ConcurrentRunsEachWriteTheirOwnMessage)
     const std::vector<std::string> names = list_dir(tmp / "net");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
     const std::string first = read_bytes(tmp / "net" / "1.msg");
-    ASSERT_GT(first.size(), 190u + tear.size());
+    ASSERT_GT(first.size(), msg_layout::header_size + tear.size());
     for (const std::string& name : names) {
         const std::string m = read_bytes(tmp / "net" / name);
         EXPECT_EQ(m.size(), first.size()) << name;
@@ -209,7 +209,7 @@ TEST_F(Safety, ReaderNeverSeesPartialMessage)
                 if (m.empty() && !fs::exists(e.path()))
                     continue; // gone before it could be read
                 ++seen;
-                if (m.size() < 190 + text.size() || !m.ends_with(text + tear))
+                if (m.size() < msg_layout::header_size + text.size() || !m.ends_with(text + tear))
                     ++partial;
             }
         }

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -18,17 +17,15 @@ std::string
 body_of(const fs::path& file)
 {
     const std::string msg = read_bytes(file);
-    if (msg.size() < 190) {
+    if (msg.size() < msg_layout::header_size) {
         ADD_FAILURE() << file << " has " << msg.size() << " bytes";
         return {};
     }
-    static const std::regex serial("(\x01MSGID: [^ ]+ )[0-9a-f]{8}\r");
-    return std::regex_replace(msg.substr(190), serial, "$1SSSSSSSS\r",
-                              std::regex_constants::format_first_only);
+    return mask_clock(msg).substr(msg_layout::header_size);
 }
 
 const std::string kludges =
-    "\x01INTL 2:250/1 2:250/12\r\x01MSGID: 2:250/12.0 SSSSSSSS\r\x01PID: Scrivox 1.3\r";
+    "\x01INTL 2:250/1 2:250/12\r\x01MSGID: 2:250/12.0 " + serial_mask + "\r\x01PID: Scrivox 1.3\r";
 
 using Stdin = netmail_test;
 

@@ -14,14 +14,6 @@ using namespace std::string_literals;
 // UTF-8 here, and the ANSI code page 1252 of its default locale.
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net", "LANG=C.UTF-8"};
 
-// The subject field of a message: 72 bytes from offset 72, up to its NUL.
-std::string
-subject_of(const std::string& msg)
-{
-    const std::string field = msg.substr(72, 72);
-    return field.substr(0, field.find('\0'));
-}
-
 class WindowsPaths : public netmail_test {
   protected:
     void SetUp() override

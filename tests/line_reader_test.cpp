@@ -1,6 +1,6 @@
 // The parameter line reader: how a file is cut into cleaned pieces.
 #include "driver/line_reader.h"
-#include "platform/platform.h"
+#include "platform/streams.h"
 #include "support/xmem.h"
 
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace scrivox;
 
 namespace {
 

@@ -3,10 +3,13 @@
 #include "driver/settings.h"
 #include "support/xmem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+
+using namespace scrivox;
 
 namespace {
 
@@ -42,6 +45,41 @@ TEST_F(GetParamFromFile, AFailedAllocationIsAnErrorOfItsOwn)
               "Error: Not enough memory to read file " + path + "\n");
     EXPECT_STREQ(sbj, "First");
     EXPECT_STREQ(dest_user, "Sysop"); // not read
+}
+
+// Each allocation fails in turn, one per run, as long as a run meets one:
+// every failure stops the file at that line with its own status and
+// message, and what the lines before it set stays set, nothing more.
+TEST_F(GetParamFromFile, EveryAllocationThatFailsStopsTheFileAtItsLine)
+{
+    const std::string lines = "-SFirst\n-TSecond\n-UThird\n";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(lines.data(), 1, lines.size(), f), lines.size());
+    std::fclose(f);
+
+    const int lines_in_file = 3;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        ASSERT_LE(nth, 100) << "a run that never ends without a failed allocation";
+        reset_settings();
+        x_malloc_fail_nth(static_cast<unsigned long>(nth));
+        ::testing::internal::CaptureStderr();
+        const std::int16_t rc = get_param_from_file(path.c_str());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        // Each line is read with one allocation, and so is the end of the file.
+        const int lines_applied = rc == 0 ? lines_in_file : std::min(nth - 1, lines_in_file);
+        EXPECT_STREQ(sbj, lines_applied >= 1 ? "First" : "");
+        EXPECT_STREQ(dest_user, lines_applied >= 2 ? "Second" : "Sysop");
+        EXPECT_STREQ(user, lines_applied >= 3 ? "Third" : "Scrivox");
+        if (rc == 0) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(nth, lines_in_file + 2) << "a run without a failure came too early";
+            break;
+        }
+        EXPECT_EQ(rc, -2);
+        EXPECT_EQ(err, "Error: Not enough memory to read file " + path + "\n");
+    }
 }
 
 TEST_F(GetParamFromFile, ResultsForRefusedLinesAndMissingFiles)

@@ -13,9 +13,10 @@ functions() {
 full_names=$(functions "$full") || exit 1
 small_names=$(functions "$small") || exit 1
 
-# has <names> <signature start>: a function whose demangled name begins so.
+# has <names> <signature start>: a function of the library's namespace whose
+# demangled name begins so.
 has() {
-    printf '%s\n' "$1" | awk -v p="$2" 'index($0, p) == 1 { found = 1 } END { exit !found }'
+    printf '%s\n' "$1" | awk -v p="scrivox::$2" 'index($0, p) == 1 { found = 1 } END { exit !found }'
 }
 
 # One signature start per line: what the program calls, and the rest of the

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace scrivox;
+
 namespace {
 
 // A 12-byte buffer that starts as "@@@@@@@@@@@" and the bytes it holds after a call.

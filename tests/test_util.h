@@ -2,6 +2,8 @@
 // temporary directories.
 #pragma once
 
+#include "stored_message.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -104,9 +106,17 @@ int wait_program(pid_t pid);
 /// open in it that has no name yet. False when that does not happen.
 bool wait_until_staged(pid_t pid, const fs::path& dir);
 
+/// Runs f in a child and tells whether it exited with 0, within ten seconds.
+bool child_succeeds(const std::function<int()>& f);
+
 /// Opens a FIFO for writing once a started program opens it for reading;
 /// -1 (and the test fails) when none does within wait_limit_seconds.
 int open_fifo_writer(const fs::path& fifo);
+
+/// Standard output or error of a run as the tests compare it: with
+/// --strip-cr (a Windows program), without its CRs. run_program gives them
+/// so; a test that starts the program itself reads its files through this.
+std::string strip_cr(std::string s);
 
 /// Runs the program under test with args. Its environment holds PATH, the
 /// variables named by --pass-env= and opts.env, nothing else. Output goes to
@@ -161,10 +171,6 @@ class netmail_test : public scratch_test {
   protected:
     void SetUp() override;
 };
-
-/// The moment that the date text of a message's header stands for, read as
-/// UTC; nullopt when the message is too short to hold one or the text is no date.
-std::optional<std::time_t> header_date(const std::string& msg);
 
 /// A system call that a child is to see fail with err: always, or, with arg
 /// set, only when (its argument arg, low 32 bits) & mask == value.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace scrivox;
+
 namespace {
 
 class Xmem : public ::testing::Test {

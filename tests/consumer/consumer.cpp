@@ -10,6 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace scrivox;
+
+// A global of the tool's own that shares its name with the library's own
+// address: the library keeps its names in its namespace, so both link.
+const char* node = "consumer";
+
 namespace {
 
 int failures = 0;
@@ -35,10 +41,10 @@ main()
     expect(xdecrypt_addr("250/12 x", z, n, nd, p, 1, 1, 1, 0) == -1, "refused address");
 
     // The plain forms complete from the own address the library keeps.
-    zone = 2;
-    net = 250;
-    node = 12;
-    point = 0;
+    scrivox::zone = 2;
+    scrivox::net = 250;
+    scrivox::node = 12;
+    scrivox::point = 0;
     expect(decrypt_addr(".7", z, n, nd, p) == 0 && z == 2 && n == 250 && nd == 12 && p == 7,
            "point of the own node");
     expect(addr_in_list("250/* !250/13", 2, 250, 14, 0) == 1, "wildcard inclusion");
@@ -67,6 +73,6 @@ main()
     expect(x_malloc(0) == nullptr, "x_malloc of nothing");
 
     if (failures == 0)
-        std::puts("consumer: address and string library work");
+        std::printf("%s: address and string library work\n", ::node);
     return failures == 0 ? 0 : 1;
 }

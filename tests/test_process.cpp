@@ -1,37 +1,22 @@
+// Running the program as a process: its words, its environment, its
+// standard streams, and a time limit on every wait.
+#include "test_options.h"
 #include "test_util.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <grp.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
-#include <regex>
-#include <set>
-#include <sstream>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> g_program;
-std::vector<std::string> g_pass_env;
-std::vector<std::string> g_probe;
-std::vector<std::string> g_reference;
-bool g_strip_cr = false;
 
 // Output files of the runs live outside every scratch directory, so that they
 // never show in a listing of one; removed when the test process ends.
@@ -61,105 +46,7 @@ struct shared_copy {
 
 constexpr uid_t nobody = 65534;
 
-std::vector<std::string>
-split_words(const std::string& s, char sep)
-{
-    std::vector<std::string> words;
-    std::string word;
-    std::istringstream in(s);
-    while (std::getline(in, word, sep))
-        if (!word.empty())
-            words.push_back(word);
-    return words;
-}
-
-std::string
-strip_cr(std::string s)
-{
-    if (g_strip_cr)
-        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-    return s;
-}
-
 } // namespace
-
-// Called by the test main: takes --program=, --pass-env=, --strip-cr, --probe=
-// and --reference=.
-void
-take_program_options(int& argc, char** argv)
-{
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a.rfind("--program=", 0) == 0)
-            g_program = split_words(a.substr(10), ' ');
-        else if (a.rfind("--pass-env=", 0) == 0)
-            g_pass_env = split_words(a.substr(11), ',');
-        else if (a.rfind("--probe=", 0) == 0)
-            g_probe = split_words(a.substr(8), ' ');
-        else if (a.rfind("--reference=", 0) == 0)
-            g_reference = split_words(a.substr(12), ' ');
-        else if (a == "--strip-cr")
-            g_strip_cr = true;
-        else
-            argv[out++] = argv[i];
-    }
-    argc = out;
-    if (program_is_dos())
-        serial_file = "scrivox.ser"; // SCRIVOX.SER, as the runner shows it
-}
-
-const std::vector<std::string>&
-program_words()
-{
-    return g_program;
-}
-
-bool
-program_is_dos()
-{
-    return !g_program.empty() && g_program.front().ends_with("dosbox-run");
-}
-
-bool
-program_is_windows()
-{
-    if (g_program.empty() || program_is_dos())
-        return false;
-    std::string last = g_program.back();
-    std::transform(last.begin(), last.end(), last.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return last.ends_with(".exe");
-}
-
-bool
-command_line_fits(const std::vector<std::string>& args)
-{
-    if (!program_is_dos())
-        return true;
-    std::size_t n = 0;
-    for (const std::string& a : args)
-        n += 1 + a.size() + (a.empty() || a.find_first_of(" \t\"") != std::string::npos ? 2 : 0);
-    return n <= 126;
-}
-
-std::string
-dir_separator()
-{
-    return program_is_windows() || program_is_dos() ? "\\" : "/";
-}
-
-const std::vector<std::string>&
-probe_words()
-{
-    return g_probe;
-}
-
-const std::vector<std::string>&
-reference_words()
-{
-    return g_reference;
-}
 
 const std::vector<std::string>&
 shared_program_words()
@@ -173,8 +60,8 @@ shared_program_words()
     const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                           fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(g_shared.dir, everyone);
-    for (std::size_t i = 0; i < g_program.size(); ++i) {
-        std::string word = g_program[i];
+    for (std::size_t i = 0; i < program_words().size(); ++i) {
+        std::string word = program_words()[i];
         if (fs::is_regular_file(word)) {
             const fs::path folder = g_shared.dir / std::to_string(i);
             fs::create_directory(folder);
@@ -215,12 +102,12 @@ start_program(const std::vector<std::string>& args, const run_options& opts, con
 {
     std::vector<std::string> words = !opts.command.empty() ? opts.command
                                      : opts.as_nobody      ? shared_program_words()
-                                                           : g_program;
+                                                           : program_words();
     words.insert(words.end(), args.begin(), args.end());
     std::vector<std::string> env;
     if (const char* path = std::getenv("PATH"))
         env.push_back(std::string("PATH=") + path);
-    for (const std::string& name : g_pass_env)
+    for (const std::string& name : passed_env_names())
         if (const char* v = std::getenv(name.c_str()))
             env.push_back(name + "=" + v);
     env.insert(env.end(), opts.env.begin(), opts.env.end());
@@ -403,53 +290,6 @@ run_program(const std::vector<std::string>& args, const run_options& opts)
     return r;
 }
 
-std::string
-read_bytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void
-write_bytes(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::uint32_t
-msgid_serial_of(const fs::path& msg)
-{
-    const std::string m = read_bytes(msg);
-    const std::string key = "\x01MSGID: 2:250/12.0 ";
-    const std::size_t at = m.find(key);
-    if (at == std::string::npos || m.size() < at + key.size() + 9 ||
-        m[at + key.size() + 8] != '\r') {
-        ADD_FAILURE() << msg << " has no MSGID line";
-        return 0;
-    }
-    const std::string hex = m.substr(at + key.size(), 8);
-    if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
-        ADD_FAILURE() << "MSGID serial '" << hex << "'";
-        return 0;
-    }
-    return static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
-}
-
-void
-expect_fallback_serials(const fs::path& net, int first, int count)
-{
-    std::set<std::uint32_t> serials;
-    for (int num = first; num < first + count; ++num) {
-        const std::uint32_t s = msgid_serial_of(net / (std::to_string(num) + ".msg"));
-        EXPECT_EQ(s & 0x7FFFu, static_cast<std::uint32_t>(num)) << std::hex << s;
-        serials.insert(s);
-    }
-    EXPECT_EQ(serials.size(), static_cast<std::size_t>(count));
-}
-
 void
 run_at_once(int count, const std::vector<std::string>& args,
             const std::function<run_options(int)>& opts, const fs::path& dir)
@@ -459,74 +299,6 @@ run_at_once(int count, const std::vector<std::string>& args,
         pids.push_back(start_program(args, opts(i), dir / ("run" + std::to_string(i)), {}));
     for (const pid_t pid : pids)
         EXPECT_EQ(wait_program(pid), 0);
-}
-
-std::vector<std::string>
-list_dir(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        if (e.path().filename() != serial_file && e.path().filename() != linux_serial_file)
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void
-scratch_test::SetUp()
-{
-    char templ[] = "/tmp/scrivox-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    tmp = templ;
-}
-
-void
-scratch_test::TearDown()
-{
-    if (HasFailure()) {
-        std::fprintf(stderr, "kept scratch directory %s\n", tmp.c_str());
-        return;
-    }
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
-}
-
-void
-netmail_test::SetUp()
-{
-    scratch_test::SetUp();
-    fs::create_directory(tmp / "net");
-}
-
-std::optional<std::time_t>
-header_date(const std::string& msg)
-{
-    if (msg.size() < 163)
-        return std::nullopt;
-    static const std::regex date_re(
-        "(\\d\\d) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (\\d\\d)  "
-        "(\\d\\d):(\\d\\d):(\\d\\d)");
-    const std::string date = msg.substr(144, 19);
-    std::smatch m;
-    if (!std::regex_match(date, m, date_re))
-        return std::nullopt;
-    static const std::string mons = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    std::tm t{};
-    t.tm_mday = std::stoi(m[1]);
-    t.tm_mon = static_cast<int>(mons.find(m[2].str()) / 3);
-    t.tm_year = 100 + std::stoi(m[3]);
-    t.tm_hour = std::stoi(m[4]);
-    t.tm_min = std::stoi(m[5]);
-    t.tm_sec = std::stoi(m[6]);
-    return timegm(&t);
-}
-
-run_result
-scratch_test::run(const std::vector<std::string>& args, run_options opts)
-{
-    if (opts.cwd.empty())
-        opts.cwd = tmp;
-    return run_program(args, opts);
 }
 
 bool
@@ -550,97 +322,6 @@ wait_until_staged(pid_t pid, const fs::path& dir)
 }
 
 bool
-deny_calls(const std::vector<denied_call>& calls)
-{
-#if defined(__x86_64__)
-    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
-#elif defined(__arm__)
-    constexpr std::uint32_t arch = AUDIT_ARCH_ARM;
-#elif defined(__s390x__)
-    constexpr std::uint32_t arch = AUDIT_ARCH_S390X;
-#elif defined(__i386__)
-    constexpr std::uint32_t arch = AUDIT_ARCH_I386;
-#else
-    return false;
-#endif
-    std::vector<sock_filter> f;
-    auto stmt = [&f](std::uint16_t code, std::uint32_t k) { f.push_back(BPF_STMT(code, k)); };
-    auto jump = [&f](std::uint32_t k, std::uint8_t jt, std::uint8_t jf) {
-        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, jt, jf));
-    };
-    stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
-    jump(arch, 1, 0);
-    stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    for (const denied_call& c : calls) {
-        stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-        if (c.arg < 0) {
-            jump(static_cast<std::uint32_t>(c.nr), 0, 1);
-        } else {
-            jump(static_cast<std::uint32_t>(c.nr), 0, 4);
-            const std::size_t low = offsetof(seccomp_data, args) +
-                                    8 * static_cast<std::size_t>(c.arg) +
-                                    (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
-            stmt(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(low));
-            stmt(BPF_ALU | BPF_AND | BPF_K, c.mask);
-            jump(c.value, 0, 1);
-        }
-        stmt(BPF_RET | BPF_K,
-             SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(c.err) & SECCOMP_RET_DATA));
-    }
-    stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    const sock_fprog prog{static_cast<unsigned short>(f.size()), f.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
-}
-
-std::vector<denied_call>
-no_unnamed_files()
-{
-    std::vector<denied_call> calls = {
-        {SYS_openat, EOPNOTSUPP, 2, __O_TMPFILE, __O_TMPFILE}
-    };
-#ifdef SYS_open
-    calls.push_back({SYS_open, EOPNOTSUPP, 1, __O_TMPFILE, __O_TMPFILE});
-#endif
-    return calls;
-}
-
-std::vector<denied_call>
-no_hard_links()
-{
-    std::vector<denied_call> calls = {
-        {SYS_linkat, EPERM}
-    };
-#ifdef SYS_link
-    calls.push_back({SYS_link, EPERM});
-#endif
-    return calls;
-}
-
-std::vector<denied_call>
-no_links()
-{
-    std::vector<denied_call> calls = no_hard_links();
-    calls.push_back({SYS_renameat2, EINVAL});
-    return calls;
-}
-
-std::function<void()>
-failing(std::vector<denied_call> calls)
-{
-    return [calls = std::move(calls)] {
-        no_core_files();
-        if (!deny_calls(calls))
-            _exit(125);
-    };
-}
-
-namespace {
-
-// Runs f in a child and tells whether it exited with 0, within ten seconds.
-bool
 child_succeeds(const std::function<int()>& f)
 {
     std::fflush(nullptr);
@@ -659,48 +340,4 @@ child_succeeds(const std::function<int()>& f)
     kill(pid, SIGKILL);
     waitpid(pid, &st, 0);
     return false;
-}
-
-} // namespace
-
-std::string
-why_no_denials()
-{
-    if (program_is_windows())
-        return "system calls of a Windows program under wine";
-    if (program_words().size() != 1)
-        return "the program runs under an emulator";
-    static const bool works = child_succeeds([] { return deny_calls({}) ? 0 : 1; });
-    return works ? "" : "no seccomp filters here";
-}
-
-std::vector<std::string>
-strace_words(const std::vector<std::string>& options, const fs::path& trace)
-{
-    std::vector<std::string> words = {"strace", "-qq", "-o",
-                                      trace.empty() ? "/dev/null" : trace.string()};
-    words.insert(words.end(), options.begin(), options.end());
-    words.insert(words.end(), program_words().begin(), program_words().end());
-    return words;
-}
-
-std::string
-why_no_strace()
-{
-    if (const std::string why = why_no_denials(); !why.empty())
-        return why;
-    static const bool works = child_succeeds([] {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1), dup2(null, 2);
-        execlp("strace", "strace", "-qq", "-o", "/dev/null", "true", static_cast<char*>(nullptr));
-        return 127;
-    });
-    return works ? "" : "strace is missing or may not trace here (scripts/setup installs it)";
-}
-
-void
-no_core_files()
-{
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
 }

@@ -1,0 +1,47 @@
+// Locked state files, the part that is the same on every platform: the wait
+// for the lock.
+#include "locked_file.h"
+
+#include "locked_file_sys.h"
+
+#include <chrono>
+
+std::int16_t
+locked_file::open(const char* path, int wait_ms)
+{
+    close();
+    std::intptr_t h = lock_sys::no_handle;
+    if (const std::int16_t rc = lock_sys::open_state_file(path, h); rc != 0)
+        return rc;
+    // Holders keep the lock for a few system calls: poll briefly, then less
+    // often. A waiting lock would wait for ever for a holder that is stopped
+    // or hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    long pause_us = 20;
+    for (;;) {
+        switch (lock_sys::try_lock(h)) {
+        case lock_sys::lock_try::locked:
+            handle_ = h;
+            return 0;
+        case lock_sys::lock_try::busy:
+            break;
+        case lock_sys::lock_try::failed:
+            lock_sys::close_handle(h);
+            return lock_not_had;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            lock_sys::close_handle(h);
+            return lock_not_had;
+        }
+        lock_sys::pause_us(pause_us);
+        pause_us = pause_us < 2'000 ? pause_us * 2 : pause_us;
+    }
+}
+
+void
+locked_file::close()
+{
+    if (handle_ != lock_sys::no_handle)
+        lock_sys::close_handle(handle_); // the lock goes with it
+    handle_ = lock_sys::no_handle;
+}

@@ -1,0 +1,33 @@
+// What each platform gives the shared half of locked_file (locked_file.cpp):
+// its handles, its lock and its pause.
+#pragma once
+
+#include <cstdint>
+
+namespace lock_sys {
+
+/// A handle that no open file has.
+constexpr std::intptr_t no_handle = -1;
+
+/// Opens the regular file path for reading and writing as locked_file::open
+/// describes it, without taking the lock, and puts its handle into h. 0, or
+/// locked_file::not_opened or locked_file::has_other_names (nothing is left
+/// open then).
+std::int16_t open_state_file(const char* path, std::intptr_t& h);
+
+enum class lock_try {
+    locked, // the lock is ours
+    busy,   // another holder has it
+    failed, // this file system has no locks at all
+};
+
+/// Tries once to lock the whole file exclusively.
+lock_try try_lock(std::intptr_t h);
+
+/// Closes the handle; a lock it holds goes with it.
+void close_handle(std::intptr_t h);
+
+/// Waits about us microseconds (at least the system's shortest sleep).
+void pause_us(long us);
+
+} // namespace lock_sys

@@ -1,0 +1,122 @@
+// The options that the test main takes: which program runs, and how.
+#include "test_options.h"
+
+#include "test_util.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> g_program;
+std::vector<std::string> g_pass_env;
+std::vector<std::string> g_probe;
+std::vector<std::string> g_reference;
+bool g_strip_cr = false;
+
+std::vector<std::string>
+split_words(const std::string& s, char sep)
+{
+    std::vector<std::string> words;
+    std::string word;
+    std::istringstream in(s);
+    while (std::getline(in, word, sep))
+        if (!word.empty())
+            words.push_back(word);
+    return words;
+}
+
+} // namespace
+
+// Called by the test main: takes --program=, --pass-env=, --strip-cr, --probe=
+// and --reference=.
+void
+take_program_options(int& argc, char** argv)
+{
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--program=", 0) == 0)
+            g_program = split_words(a.substr(10), ' ');
+        else if (a.rfind("--pass-env=", 0) == 0)
+            g_pass_env = split_words(a.substr(11), ',');
+        else if (a.rfind("--probe=", 0) == 0)
+            g_probe = split_words(a.substr(8), ' ');
+        else if (a.rfind("--reference=", 0) == 0)
+            g_reference = split_words(a.substr(12), ' ');
+        else if (a == "--strip-cr")
+            g_strip_cr = true;
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+    if (program_is_dos())
+        serial_file = "scrivox.ser"; // SCRIVOX.SER, as the runner shows it
+}
+
+const std::vector<std::string>&
+program_words()
+{
+    return g_program;
+}
+
+bool
+program_is_dos()
+{
+    return !g_program.empty() && g_program.front().ends_with("dosbox-run");
+}
+
+bool
+program_is_windows()
+{
+    if (g_program.empty() || program_is_dos())
+        return false;
+    std::string last = g_program.back();
+    std::transform(last.begin(), last.end(), last.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return last.ends_with(".exe");
+}
+
+bool
+command_line_fits(const std::vector<std::string>& args)
+{
+    if (!program_is_dos())
+        return true;
+    std::size_t n = 0;
+    for (const std::string& a : args)
+        n += 1 + a.size() + (a.empty() || a.find_first_of(" \t\"") != std::string::npos ? 2 : 0);
+    return n <= 126;
+}
+
+std::string
+dir_separator()
+{
+    return program_is_windows() || program_is_dos() ? "\\" : "/";
+}
+
+const std::vector<std::string>&
+probe_words()
+{
+    return g_probe;
+}
+
+const std::vector<std::string>&
+reference_words()
+{
+    return g_reference;
+}
+
+const std::vector<std::string>&
+passed_env_names()
+{
+    return g_pass_env;
+}
+
+std::string
+strip_cr(std::string s)
+{
+    if (g_strip_cr)
+        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+}
