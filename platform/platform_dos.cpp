@@ -2,7 +2,8 @@
 // another program holds open can be read. DOS has no inode: a file is known
 // again by its size, date and time.
 #include "dosrt/dos.h"
-#include "platform.h"
+#include "input_file.h"
+#include "streams.h"
 
 namespace {
 
@@ -24,14 +25,14 @@ stream_of(std::uint16_t handle)
 }
 
 // Size, date and time of a file, as the identity of a read_file.
-read_file::identity
+input_file::identity
 identity_of(std::uint32_t size, std::uint16_t date, std::uint16_t time)
 {
-    return {0, size, static_cast<std::uint64_t>(date) << 16 | time, 0};
+    return {size, static_cast<std::uint64_t>(date) << 16 | time, 0};
 }
 
 bool
-identify(std::uint16_t handle, read_file::identity& id)
+identify(std::uint16_t handle, input_file::identity& id)
 {
     std::uint16_t date = 0, time = 0;
     std::uint32_t at = 0, size = 0;
@@ -121,11 +122,13 @@ names_regular_file(const char* path)
 }
 
 bool
-read_file::open(const char* path)
+input_file::open(const char* path)
 {
     close();
     name_ = path; // the whole path: DOS has no handle on a directory
     dir_fd_ = -1;
+    dir_.clear();
+    kept_as_.clear();
     identified_ = false;
     std::uint16_t handle = 0;
     if (dosrt::open(path, dosrt::open_read | dosrt::deny_none, handle) != 0)
@@ -136,8 +139,8 @@ read_file::open(const char* path)
     return stream_ != nullptr;
 }
 
-read_file::removal
-read_file::remove()
+input_file::removal
+input_file::remove()
 {
     close();
     if (!identified_)
@@ -153,7 +156,7 @@ read_file::remove()
     return dosrt::remove(name_.c_str()) == 0 ? removal::removed : removal::failed;
 }
 
-read_file::~read_file()
+input_file::~input_file()
 {
     close();
 }

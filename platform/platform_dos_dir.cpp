@@ -1,7 +1,7 @@
 // Directory services on DOS: the directory search, filtered by attributes
 // with the mask 22h (hidden and archive), as the program first had it.
+#include "dir_scan.h"
 #include "dosrt/dos.h"
-#include "platform.h"
 #include "platform_names.h"
 
 #include <string>
@@ -9,18 +9,6 @@
 namespace {
 
 constexpr std::uint8_t searched = dosrt::attr_hidden | dosrt::attr_archive;
-
-// A temporary file that no run has written for a day and a half was left
-// by a run that was killed: it goes. The search found it as a plain file
-// (read-only ones are not removed by DOS either).
-void
-sweep_if_stale(const std::string& path, const dosrt::found_entry& e, std::uint32_t now)
-{
-    const std::uint32_t written = dosrt::stamp_seconds(e.date, e.time);
-    if ((e.attr & (dosrt::attr_directory | dosrt::attr_system)) == 0 && now > written &&
-        now - written > stale_staged_age_seconds)
-        dosrt::remove(path.c_str());
-}
 
 std::uint32_t
 local_now()
@@ -41,7 +29,8 @@ add_dir_separator(std::string& dir)
 }
 
 std::int16_t
-scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
+scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
+               staged_leftovers* leftovers)
 {
     const std::string prefix = dir;
     dosrt::found_entry e{};
@@ -50,17 +39,37 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx)
         return 0;
     if (rc != 0)
         return scan_not_opened;
-    const std::uint32_t now = local_now();
     do {
-        if (ends_with_nocase(e.name, suffix)) {
-            if ((e.attr & (dosrt::attr_directory | dosrt::attr_system)) == 0)
-                each(e.name, ctx);
-        } else if (is_staged_temp_name(e.name)) {
-            sweep_if_stale(prefix + e.name, e, now);
-        }
+        if ((e.attr & (dosrt::attr_directory | dosrt::attr_system)) != 0)
+            ;
+        else if (ends_with_nocase(e.name, suffix))
+            each(e.name, ctx);
+        else if (leftovers != nullptr && is_staged_temp_name(e.name))
+            leftovers->emplace_back(e.name);
         rc = dosrt::find_next(e);
     } while (rc == 0);
     return rc == dosrt::err_no_more_files ? 0 : scan_incomplete;
+}
+
+// A temporary file that no run has written for a day and a half was left by
+// a run that was stopped: it goes. Each name is looked at again, as a plain
+// file (DOS removes no read-only one either), by the date and time of its
+// entry, which DOS keeps in local time as its clock.
+void
+sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
+{
+    if (names.empty())
+        return;
+    const std::uint32_t now = local_now();
+    for (const std::string& name : names) {
+        const std::string path = dir + name;
+        dosrt::found_entry e{};
+        if (dosrt::find_first(path.c_str(), 0, e) != 0)
+            continue; // gone, or no plain file
+        const std::uint32_t written = dosrt::stamp_seconds(e.date, e.time);
+        if (now > written && now - written > stale_staged_age_seconds)
+            dosrt::remove(path.c_str());
+    }
 }
 
 std::int16_t

@@ -3,8 +3,9 @@
 // which fails when the final name exists. Ctrl-C and Ctrl-Break remove the
 // temporary file before the run ends.
 #include "dosrt/dos.h"
-#include "platform.h"
 #include "platform_staged.h"
+#include "signal_hold.h"
+#include "staged_file.h"
 
 namespace {
 
@@ -102,13 +103,13 @@ random_bits()
 }
 
 void
-hold_signals()
+block_signals()
 {
     dosrt::hold_break();
 }
 
 void
-release_signals()
+restore_signals()
 {
     dosrt::release_break();
 }
@@ -157,18 +158,20 @@ staged_file::rewrite(std::size_t offset, const void* data, std::size_t size)
     if (!committed_ || !named_ || size > 0x8000)
         return -1;
     committed_ = false;
-    staged_sys::hold_signals();
-    std::uint16_t h = 0;
-    bool ok = dosrt::open(temp_.c_str(), dosrt::open_write | dosrt::deny_write, h) == 0;
-    if (ok) {
-        std::uint32_t at = 0;
-        std::uint16_t put = 0;
-        const auto n = static_cast<std::uint16_t>(size);
-        ok = dosrt::seek(h, 0, static_cast<std::uint32_t>(offset), at) == 0 &&
-             dosrt::write(h, data, n, put) == 0 && put == n && commit_handle(h);
-        ok = dosrt::close(h) == 0 && ok;
+    bool ok = false;
+    {
+        const signal_hold hold;
+        std::uint16_t h = 0;
+        ok = dosrt::open(temp_.c_str(), dosrt::open_write | dosrt::deny_write, h) == 0;
+        if (ok) {
+            std::uint32_t at = 0;
+            std::uint16_t put = 0;
+            const auto n = static_cast<std::uint16_t>(size);
+            ok = dosrt::seek(h, 0, static_cast<std::uint32_t>(offset), at) == 0 &&
+                 dosrt::write(h, data, n, put) == 0 && put == n && commit_handle(h);
+            ok = dosrt::close(h) == 0 && ok;
+        }
     }
-    staged_sys::release_signals();
     committed_ = ok;
     return ok ? 0 : -1;
 }
@@ -178,11 +181,13 @@ staged_file::publish(const char* path)
 {
     if (!committed_ || !named_)
         return publish_result::failed;
-    staged_sys::hold_signals();
-    const std::uint16_t e = dosrt::rename(temp_.c_str(), path);
-    if (e == 0)
-        forget_temp();
-    staged_sys::release_signals();
+    std::uint16_t e = 0;
+    {
+        const signal_hold hold;
+        e = dosrt::rename(temp_.c_str(), path);
+        if (e == 0)
+            forget_temp();
+    }
     if (e == 0)
         return publish_result::published;
     // DOS refuses a rename onto an existing name as it refuses any other.

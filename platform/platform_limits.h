@@ -10,7 +10,7 @@ constexpr std::size_t
 message_io_size()
 {
 #ifdef SCRIVOX_DOS
-    return 4 * 1024;
+    return 2 * 1024;
 #else
     return 64 * 1024;
 #endif

@@ -2,6 +2,8 @@
 
 #if defined(SCRIVOX_DOS)
 
+namespace scrivox {
+
 namespace {
 
 constexpr unsigned short system_control = 0x61;
@@ -30,6 +32,8 @@ system_control_port()
 {
     return &the_port;
 }
+
+} // namespace scrivox
 
 #elif defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
 
