@@ -1,42 +1,11 @@
 #include "line_source.h"
 
-namespace {
+#include "support/utf8.h"
 
-// UTF-8, where a surrogate that has no partner is written as its own three
-// bytes, as Windows names may hold one: the name comes back as it was.
-void
-put_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-bool
-is_high_surrogate(char32_t u)
-{
-    return u >= 0xD800 && u < 0xDC00;
-}
-
-bool
-is_low_surrogate(char32_t u)
-{
-    return u >= 0xDC00 && u < 0xE000;
-}
-
-} // namespace
+using scrivox::is_high_surrogate;
+using scrivox::is_low_surrogate;
+using scrivox::join_surrogates;
+using scrivox::put_utf8;
 
 int
 line_source::raw()
@@ -115,7 +84,7 @@ line_source::decode()
         char32_t low = 0;
         if (next_unit(low)) {
             if (is_low_surrogate(low)) {
-                c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                c = join_surrogates(unit, low);
             } else {
                 saved_ = low;
                 has_saved_ = true;

@@ -1,5 +1,7 @@
 #include "platform_win32_path.h"
 
+#include "support/utf8.h"
+
 #include <vector>
 #include <windows.h>
 
@@ -151,24 +153,10 @@ narrow(std::wstring_view w)
     out.reserve(w.size());
     for (std::size_t i = 0; i < w.size(); ++i) {
         char32_t c = static_cast<char16_t>(w[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
-            w[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(w[++i]) - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        if (scrivox::is_high_surrogate(c) && i + 1 < w.size() &&
+            scrivox::is_low_surrogate(static_cast<char16_t>(w[i + 1])))
+            c = scrivox::join_surrogates(c, static_cast<char16_t>(w[++i]));
+        scrivox::put_utf8(out, c);
     }
     return out;
 }

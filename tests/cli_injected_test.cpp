@@ -270,21 +270,10 @@ TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
     ASSERT_GT(draw, 0) << draws_trace;
     fs::remove(tmp / "net" / "1.msg");
     fs::remove(tmp / "draws.trace");
-    struct plant_case {
-        const char* what;
-        bool link; // a dangling link to tmp/outside, else a file
-    };
-    const plant_case cases[] = {
-        {"another user's file", false},
-        {"a dangling link",     true },
-    };
-    for (const plant_case& c : cases) {
+    for (const planted_name& c : planted_names) {
         SCOPED_TRACE(c.what);
         const fs::path p = tmp / "net" / planted;
-        if (c.link)
-            fs::create_symlink(tmp / "outside", p);
-        else
-            write_bytes(p, "not yours\n");
+        plant_name(p, c, tmp / "outside");
         run_options o = opts;
         o.command = strace_words({"-e", "trace=open,openat,getrandom", "-e",
                                   "inject=getrandom:retval=8:when=" + std::to_string(draw)},
@@ -294,12 +283,7 @@ TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
         EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{planted, "1.msg"}));
         EXPECT_NE(read_bytes(tmp / "trace").find("\"net/" + planted + "\""), std::string::npos)
             << "the run never tried the planted name";
-        if (c.link) {
-            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(p)));
-            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "outside")));
-        } else {
-            EXPECT_EQ(read_bytes(p), "not yours\n");
-        }
+        expect_left_alone(p, c, tmp / "outside");
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
         fs::remove(tmp / "trace");

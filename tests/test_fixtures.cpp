@@ -24,6 +24,26 @@ write_bytes(const fs::path& p, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void
+plant_name(const fs::path& p, const planted_name& c, const fs::path& outside)
+{
+    if (c.link)
+        fs::create_symlink(outside, p);
+    else
+        write_bytes(p, "not yours\n");
+}
+
+void
+expect_left_alone(const fs::path& p, const planted_name& c, const fs::path& outside)
+{
+    if (c.link) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(p)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    } else {
+        EXPECT_EQ(read_bytes(p), "not yours\n");
+    }
+}
+
 std::uint32_t
 msgid_serial_of(const fs::path& msg)
 {

@@ -126,6 +126,20 @@ run_result run_program(const std::vector<std::string>& args, const run_options& 
 std::string read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::string& bytes);
 
+/// A name taken before the run by someone else: a file of theirs, or a
+/// dangling link to `outside`. plant_name makes it at p; expect_left_alone
+/// checks that nothing was opened over it or made where the link leads.
+struct planted_name {
+    const char* what;
+    bool link;
+};
+inline constexpr planted_name planted_names[] = {
+    {"another user's file", false},
+    {"a dangling link",     true },
+};
+void plant_name(const fs::path& p, const planted_name& c, const fs::path& outside);
+void expect_left_alone(const fs::path& p, const planted_name& c, const fs::path& outside);
+
 /// The file in which the programs keep the last MSGID serial of a netmail
 /// directory. It is the directory's state, not the output of one run. The
 /// DOS programs keep it under an 8.3 name.
