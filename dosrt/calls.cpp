@@ -24,6 +24,20 @@ call(regs& r)
     return result(r);
 }
 
+// Reads (3Fh) or writes (40h) n bytes at buf; moved is how many went.
+uint16_t
+transfer(uint32_t function, uint16_t handle, const void* buf, uint16_t n, uint16_t& moved)
+{
+    regs r;
+    r.eax = function;
+    r.ebx = handle;
+    r.ecx = n;
+    r.edx = addr(buf);
+    const uint16_t e = call(r);
+    moved = e == 0 ? static_cast<uint16_t>(r.eax) : 0;
+    return e;
+}
+
 } // namespace
 
 uint16_t
@@ -61,27 +75,13 @@ close(uint16_t handle)
 uint16_t
 read(uint16_t handle, void* buf, uint16_t n, uint16_t& got)
 {
-    regs r;
-    r.eax = 0x3F00;
-    r.ebx = handle;
-    r.ecx = n;
-    r.edx = addr(buf);
-    const uint16_t e = call(r);
-    got = e == 0 ? static_cast<uint16_t>(r.eax) : 0;
-    return e;
+    return transfer(0x3F00, handle, buf, n, got);
 }
 
 uint16_t
 write(uint16_t handle, const void* buf, uint16_t n, uint16_t& put)
 {
-    regs r;
-    r.eax = 0x4000;
-    r.ebx = handle;
-    r.ecx = n;
-    r.edx = addr(buf);
-    const uint16_t e = call(r);
-    put = e == 0 ? static_cast<uint16_t>(r.eax) : 0;
-    return e;
+    return transfer(0x4000, handle, buf, n, put);
 }
 
 uint16_t
