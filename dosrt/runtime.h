@@ -9,9 +9,6 @@ void* malloc(unsigned int size);
 void free(void* p);
 }
 
-/// The environment block, copied into the segment; null when there is none.
-extern const char* dosrt_environment;
-
 void dosrt_heap_init();
 void dosrt_streams_init();
 void dosrt_streams_flush();

@@ -1,5 +1,5 @@
 // From DOS to main and back: the static constructors, the words of the
-// command line, the environment, and the end of the program with its status.
+// command line, and the end of the program with its status.
 #include "dos.h"
 #include "runtime.h"
 
@@ -18,37 +18,6 @@ constexpr int max_words = 64;
 char g_tail[128];
 char* g_argv[max_words + 2];
 char g_program[] = "SCRIVOX";
-
-uint8_t
-far_byte(uint16_t segment, uint16_t offset)
-{
-    uint8_t v = 0;
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-                 : "=q"(v)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
-                 : "memory");
-    return v;
-}
-
-// The environment block, copied into our segment: NAME=value strings, each
-// ended by a NUL, and an empty one at the end.
-void
-copy_environment()
-{
-    const uint16_t segment = *reinterpret_cast<volatile uint16_t*>(0x2C);
-    uint16_t n = 0;
-    if (segment != 0)
-        while (n < 0x7FFE && (far_byte(segment, n) != 0 || far_byte(segment, n + 1) != 0))
-            ++n;
-    const uint16_t size = segment != 0 && n > 0 ? static_cast<uint16_t>(n + 2) : 1;
-    char* env = static_cast<char*>(dosrt_alloc(size));
-    if (env == nullptr)
-        return;
-    for (uint16_t i = 0; i + 1 < size; ++i)
-        env[i] = static_cast<char>(far_byte(segment, i));
-    env[size - 1] = '\0';
-    dosrt_environment = env;
-}
 
 // Splits the command tail into words as DOS C libraries have always done:
 // blanks and tabs separate words, double quotes hold blanks in a word,
@@ -126,7 +95,6 @@ dosrt_start()
     // First of all: the tail lies in the default DTA, which a search overwrites.
     const int argc = take_command_line();
     dosrt_heap_init();
-    copy_environment();
     dosrt_streams_init();
     for (void (**f)() = __init_array_start; f != __init_array_end; ++f)
         (*f)();
