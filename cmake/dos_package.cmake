@@ -1,5 +1,6 @@
-# The DOS archive: both programs, the manual as text and a READ.ME, all with
-# DOS line ends, in build/dos/scrivox-<version>-dos.zip (target dos_archive).
+# The DOS archive: both programs, the manual as text, a READ.ME and the
+# licence, all with DOS line ends, in build/dos/scrivox-<version>-dos.zip
+# (target dos_archive).
 find_program(MANDOC mandoc)
 set(dos_stage ${PROJECT_BINARY_DIR}/dos_archive)
 set(dos_zip ${PROJECT_BINARY_DIR}/scrivox-${PROJECT_VERSION}-dos.zip)
@@ -14,9 +15,12 @@ if(MANDOC)
             sh ${PROJECT_SOURCE_DIR}/man/scrivox.1 ${dos_stage}/SCRIVOX.TXT
     COMMAND sh -c "sed 's/$/\\r/' \"$1\" > \"$2\"" sh ${CMAKE_CURRENT_LIST_DIR}/dos/READ.ME
             ${dos_stage}/READ.ME
+    COMMAND sh -c "sed 's/$/\\r/' \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/LICENSE
+            ${dos_stage}/LICENSE.TXT
     COMMAND ${CMAKE_COMMAND} -E chdir ${dos_stage} ${CMAKE_COMMAND} -E tar cf ${dos_zip}
-            --format=zip SCRIVOX.EXE SCRIVOX2.EXE SCRIVOX.TXT READ.ME
+            --format=zip SCRIVOX.EXE SCRIVOX2.EXE SCRIVOX.TXT READ.ME LICENSE.TXT
     DEPENDS scrivox scrivox2 ${PROJECT_SOURCE_DIR}/man/scrivox.1 ${CMAKE_CURRENT_LIST_DIR}/dos/READ.ME
+            ${PROJECT_SOURCE_DIR}/LICENSE
     VERBATIM)
   add_custom_target(dos_archive DEPENDS ${dos_zip})
 endif()
