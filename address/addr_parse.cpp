@@ -110,8 +110,8 @@ read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&ou
 }
 
 // Cuts, completes and checks the text; false when it cannot be an address.
-// exact is cleared when the text gives no number at all, only what the
-// completion adds (a lone '/').
+// exact is cleared when the cut shortens the text before its '@', and when
+// the text gives no number at all, only what the completion adds (a lone '/').
 bool
 prepare(const char* text, work_text& w, bool& exact)
 {
@@ -123,7 +123,12 @@ prepare(const char* text, work_text& w, bool& exact)
     while (len < text_cut && text[len] != '\0')
         ++len;
     std::string_view cut(text, len);
-    cut = cut.substr(0, cut.find('@'));
+    const std::size_t at = cut.find('@');
+    // The cut took part of the address itself, not only of its domain: what
+    // is left may name another node.
+    if (at == std::string_view::npos && text[len] != '\0' && text[len] != '@')
+        exact = false;
+    cut = cut.substr(0, at);
 
     // A leading '/' names a node of the default net.
     std::string_view tail;

@@ -24,8 +24,9 @@ std::int16_t decrypt_addr(const char* text, std::int16_t& z, std::int16_t& n, st
 
 /// Whether the address text, as xdecrypt_addr reads it, names exactly one
 /// node as it is written: the reading takes every number of its form and
-/// ends at the end of the text (after the leading spaces, the 39-character
-/// cut and any '@' domain), and each number is in 0..32767 as written: no
+/// ends at the end of the text (after the leading spaces and any '@'
+/// domain), the 39-character cut takes nothing before the '@' (or the end),
+/// and each number is in 0..32767 as written: no
 /// '*', no '-' ("-0" included), and none that the 16 bits would wrap (70000
 /// reads as 4464). "2:/5", "2:250/1.2.3", "12#" and a lone '/' do not; a
 /// zone:net text ("2:250") does. 0 when it does; -1 when it does not, and for

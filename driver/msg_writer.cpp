@@ -334,7 +334,9 @@ finish_text(msg_text& text, const std::string& path)
 }
 
 // The report line is the only word of the number: a caller that missed it
-// must know, but the message stays. 0, or msg_written_with_warning.
+// must know, but the message stays. A standard output closed at the start
+// reached nobody either, though its stand-in took the line. 0, or
+// msg_written_with_warning.
 std::int16_t
 report(int num, const std::string& path)
 {
@@ -344,7 +346,7 @@ report(int num, const std::string& path)
                 text_from_message(user, charset).c_str(), zone, net, node, point,
                 text_from_message(dest_user, charset).c_str(), dest_zone, dest_net, dest_node,
                 dest_point);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || stdout_was_closed()) {
         print_diagnostic("Warning: Can't write to standard output; %s is written\n", path.c_str());
         return msg_written_with_warning;
     }

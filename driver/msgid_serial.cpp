@@ -49,6 +49,9 @@ next_msgid_serial(const std::string& dir)
     switch (f.open(s.path.c_str(), lock_wait_ms)) {
     case 0:
         break;
+    case locked_file::not_shared:
+        s.unshared = true;
+        break;
     case locked_file::lock_not_had:
         s.problem = msgid_serial::trouble::locked;
         return s;
@@ -104,6 +107,10 @@ void
 warn_of_serial(const msgid_serial& s)
 {
     const char* path = s.path.c_str();
+    if (s.unshared)
+        print_diagnostic(
+            "Warning: Can't give %s the group of its directory; its other writers can't use it\n",
+            path);
     switch (s.problem) {
     case msgid_serial::trouble::none:
         break;

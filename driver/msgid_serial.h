@@ -29,6 +29,9 @@ struct msgid_serial {
     std::uint32_t serial = 0; // valid when there is no problem
     trouble problem = trouble::none;
     std::string path; // of the file that keeps the serials
+    // The run created the file but could not give it the group of the
+    // directory: the serial is good, but other writers cannot use the file.
+    bool unshared = false;
 
     /// The serial for the message numbered num (1 to 32767), when being the
     /// clock of the run: the one from the file, or, when the file could not

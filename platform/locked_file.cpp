@@ -11,8 +11,9 @@ locked_file::open(const char* path, int wait_ms)
 {
     close();
     std::intptr_t h = lock_sys::no_handle;
-    if (const std::int16_t rc = lock_sys::open_state_file(path, h); rc != 0)
-        return rc;
+    const std::int16_t opened = lock_sys::open_state_file(path, h);
+    if (opened < 0)
+        return opened;
     // Holders keep the lock for a few system calls: poll briefly, then less
     // often. A waiting lock would wait for ever for a holder that is stopped
     // or hangs.
@@ -22,7 +23,7 @@ locked_file::open(const char* path, int wait_ms)
         switch (lock_sys::try_lock(h)) {
         case lock_sys::lock_try::locked:
             handle_ = h;
-            return 0;
+            return opened;
         case lock_sys::lock_try::busy:
             break;
         case lock_sys::lock_try::failed:

@@ -19,12 +19,17 @@ class locked_file {
     static constexpr std::int16_t not_opened = -1;      // not the regular file path names
     static constexpr std::int16_t lock_not_had = -2;    // the lock was not had in time
     static constexpr std::int16_t has_other_names = -3; // writing it would change a file elsewhere
+    /// Besides 0, what open gives for a file that is open and locked: the
+    /// run created it but could not give it the group of its directory
+    /// (POSIX), so the other members of that group cannot use it.
+    static constexpr std::int16_t not_shared = 1;
 
     /// Opens the regular file path for reading and writing, creating it empty
     /// when it is missing, never through a symbolic link, and takes its lock,
     /// waiting for another holder at most wait_ms milliseconds. Only those
     /// who may write its directory may read or write the file: a file of ours
-    /// that grants more loses it. 0; not_opened when the file cannot be
+    /// that grants more loses it; a new file gets the directory's group when
+    /// that group may write there. 0 or not_shared; not_opened when the file cannot be
     /// opened, is no regular file or is not the entry path names (Windows: a
     /// link led elsewhere); lock_not_had; has_other_names when the file has
     /// more than one name.

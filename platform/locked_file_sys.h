@@ -10,9 +10,9 @@ namespace lock_sys {
 constexpr std::intptr_t no_handle = -1;
 
 /// Opens the regular file path for reading and writing as locked_file::open
-/// describes it, without taking the lock, and puts its handle into h. 0, or
-/// locked_file::not_opened or locked_file::has_other_names (nothing is left
-/// open then).
+/// describes it, without taking the lock, and puts its handle into h. 0 or
+/// locked_file::not_shared (the file is open), or locked_file::not_opened or
+/// locked_file::has_other_names (nothing is left open then).
 std::int16_t open_state_file(const char* path, std::intptr_t& h);
 
 enum class lock_try {

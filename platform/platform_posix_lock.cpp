@@ -29,36 +29,68 @@ dir_of(const char* path)
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-// The permissions that the file may have: read and write for each class of
-// users that may write its directory, nothing for the others. The file is
-// the directory's state, and everyone who may write messages there must be
-// able to update it, whatever the umask of the run that happened to create
-// it; whoever else could read it could also lock it and hold up every run.
-// In a sticky directory others may not replace our files, so they may not
-// write this one either (they may still read it, and so lock it).
+// The permissions that the file may have, from the mode of its directory:
+// read and write for each class of users that may write the directory,
+// nothing for the others. The file is the directory's state, and everyone
+// who may write messages there must be able to update it, whatever the umask
+// of the run that happened to create it; whoever else could read it could
+// also lock it and hold up every run. In a sticky directory others may not
+// replace our files, so they may not write this one either (they may still
+// read it, and so lock it).
+mode_t
+allowed_mode(mode_t dir_mode)
+{
+    const mode_t writers = dir_mode & 0022; // group and others that may write there
+    return 0600 | writers << 1 | ((dir_mode & S_ISVTX) != 0 ? 0 : writers);
+}
+
 mode_t
 allowed_mode(const char* path)
 {
     struct stat dir {};
     if (::stat(dir_of(path).c_str(), &dir) != 0)
         return 0600;
-    const mode_t writers = dir.st_mode & 0022; // group and others that may write there
-    return 0600 | writers << 1 | ((dir.st_mode & S_ISVTX) != 0 ? 0 : writers);
+    return allowed_mode(dir.st_mode);
 }
 
-// Opens the file, or creates it with the permissions of allowed_mode.
+// Gives the file that this run just created the permissions of allowed_mode,
+// and, where the group may write the directory, the directory's group: a new
+// file takes the creator's own group wherever the directory lacks the
+// set-group-ID bit. False when the file keeps another group, and so shuts out
+// the members of the directory's group that the mode means to let in.
+bool
+share_new_file(int fd, const char* path)
+{
+    struct stat dir {};
+    if (::stat(dir_of(path).c_str(), &dir) != 0) {
+        ::fchmod(fd, 0600);
+        return true;
+    }
+    const mode_t mode = allowed_mode(dir.st_mode);
+    bool shared = true;
+    struct stat st {};
+    if ((mode & 0060) == 0060 && ::fstat(fd, &st) == 0 && st.st_gid != dir.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0)
+        shared = (mode & 0006) == 0006; // unless all others may use it too
+    ::fchmod(fd, mode);
+    return shared;
+}
+
+// Opens the file, or creates it with the permissions of allowed_mode; shared
+// becomes false when share_new_file could not give a new file its group.
 int
-open_or_create(const char* path)
+open_or_create(const char* path, bool& shared)
 {
     // O_NONBLOCK: a FIFO planted under the name must not hold the run.
     constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    shared = true;
     for (int attempt = 0; attempt < 10; ++attempt) {
         int fd = ::open(path, flags);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         fd = ::open(path, flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
-            ::fchmod(fd, allowed_mode(path));
+            shared = share_new_file(fd, path);
             return fd;
         }
         if (errno != EEXIST)
@@ -74,7 +106,8 @@ namespace lock_sys {
 std::int16_t
 open_state_file(const char* path, std::intptr_t& h)
 {
-    const int fd = open_or_create(path);
+    bool shared = true;
+    const int fd = open_or_create(path, shared);
     if (fd < 0)
         return locked_file::not_opened;
     struct stat st {};
@@ -92,7 +125,7 @@ open_state_file(const char* path, std::intptr_t& h)
         st.st_uid == ::geteuid() && (st.st_mode & 0777 & ~allowed) != 0)
         ::fchmod(fd, st.st_mode & 07777 & allowed);
     h = fd;
-    return 0;
+    return shared ? 0 : locked_file::not_shared;
 }
 
 lock_try

@@ -1,7 +1,7 @@
 // Own and destination addresses as the run takes them: each must name one
 // node as written, so a wildcard, a '-', a number that the 16 bits would wrap
-// into another node's, or a text that the reading does not take to its end
-// ends the run before anything is written.
+// into another node's, a text that the reading does not take to its end, or
+// one whose end the 39-character cut drops ends the run before anything is written.
 #include "test_util.h"
 
 namespace {
@@ -10,6 +10,7 @@ using Address = scratch_test;
 
 TEST_F(Address, AddressesThatNameNoNodeAreRefused)
 {
+    const std::string zeros(33, '0'); // with "2:250/", past the 39 characters read
     struct refused_case {
         std::vector<std::string> env;
         std::vector<std::string> args;
@@ -71,6 +72,11 @@ TEST_F(Address, AddressesThatNameNoNodeAreRefused)
         {{"ADDRESS=2:250/70000"}, {"-D2:250/1"},   "Illegal address 2:250/70000, exiting\n"},
         {{"ADDRESS=*:*/*.*"},     {"-O2:250/12", "-D1"}, "Illegal address *:*/*.*, exiting\n"},
         {{},    {"@p.ini", "-D2:250/1"},           "Illegal origination address 2:250/12.*, exiting\n"},
+        // Only 39 characters are read: a cut before the '@' would leave another node.
+        {{}, {"-O2:250/12", "-D2:250/" + zeros + "1"},       "Illegal address 2:250/" + zeros + "1, exiting\n"},   // node 0
+        {{}, {"-O2:250/12", "-D2:250/1." + zeros + "5.3"},  "Illegal address 2:250/1." + zeros + "5.3, exiting\n"},
+        {{}, {"-O2:250/" + zeros + "12", "-D2:250/1"},      "Illegal origination address 2:250/" + zeros + "12, exiting\n"},
+        {{"ADDRESS=2:250/" + zeros + "12"}, {"-D2:250/1"}, "Illegal address 2:250/" + zeros + "12, exiting\n"},
     };
     // clang-format on
     write_bytes(tmp / "p.ini", "-O2:250/12.*\n");
@@ -106,9 +112,11 @@ TEST_F(Address, AddressesThatNameOneNodeAreWritten)
         {{"-O2:250/12", "-D.5"},                      "(2:250/12.0) to Sysop (2:250/12.5)"},
         {{"-O2:250/12", "-D 2:250/1@fidonet"},        "(2:250/12.0) to Sysop (2:250/1.0)"},
         {{"-O2:250/12", "-D2:250/1.2@a.b.3"},         "(2:250/12.0) to Sysop (2:250/1.2)"},  // the domain goes
-        // Only 39 characters are read: the ".3" behind them is never seen.
-        {{"-O2:250/12", "-D2:250/1." + std::string(30, '0') + "5.3"},
+        // Only 39 characters are read; a cut that takes only the domain is harmless.
+        {{"-O2:250/12", "-D2:250/1." + std::string(30, '0') + "5@fidonet.org"},
                                                       "(2:250/12.0) to Sysop (2:250/1.5)"},
+        {{"-O2:250/12", "-D2:250/1@" + std::string(40, 'x')},
+                                                      "(2:250/12.0) to Sysop (2:250/1.0)"},
         {{"-O2:250/12", "-D/7"},                      "(2:250/12.0) to Sysop (2:250/7.0)"},
         {{"-O2:250/12", "-D/.4"},                     "(2:250/12.0) to Sysop (2:250/12.4)"},
         {{"-O2:250/12", "-D7.1"},                     "(2:250/12.0) to Sysop (2:250/7.1)"},

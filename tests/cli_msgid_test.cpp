@@ -235,7 +235,7 @@ TEST_F(Msgid, WarningOfARunWithoutStandardStreamsStaysOutOfTheMessage)
         fs::create_directory(net());
         write_bytes(net() / serial_file, "hello world\n");
         const run_result r = run({"-D2:250/1"}, {.env = env, .in_child = [fd] { close(fd); }});
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, fd == 1 ? 3 : 0); // a report line that reached nobody
         const std::string m = read_bytes(net() / "1.msg");
         EXPECT_EQ(m.find("Warning"), std::string::npos);
         EXPECT_EQ(m.find("Scrivox utility"), std::string::npos);
@@ -282,6 +282,59 @@ TEST_F(Msgid, KeptFileIsForThoseWhoMayWriteTheDirectory)
         ASSERT_EQ(stat((net() / serial_file).c_str(), &st), 0);
         const mode_t want = c.planted >= 0 ? c.file & static_cast<mode_t>(c.planted) : c.file;
         EXPECT_EQ(st.st_mode & 07777, want);
+    }
+}
+
+// Without the set-group-ID bit on the directory a new file takes its
+// creator's group: the group that may write the directory must get the file,
+// or its other members could never use it.
+TEST_F(Msgid, KeptFileTakesTheGroupOfTheDirectory)
+{
+    if (program_is_windows() || geteuid() != 0)
+        GTEST_SKIP() << "needs root and POSIX groups";
+    constexpr uid_t nobody = 65534;
+    constexpr gid_t nogroup = 65534;
+    struct group_case {
+        const char* why;
+        uid_t dir_owner;
+        gid_t dir_group;
+        mode_t dir;
+        bool creator_is_nobody; // else root creates the file
+        gid_t file_group;
+        const char* warning; // of the creating run, after the accepted address
+    };
+    const std::string unshared = "Warning: Can't give net/" + std::string(serial_file) +
+                                 " the group of its directory; its other writers can't use it\n";
+    // clang-format off
+    const group_case cases[] = {
+        {"root of another group creates it", 0,      nogroup, 0775, false, nogroup, ""},
+        {"a creator outside the group",      nobody, 0,       0775, true,  nogroup, unshared.c_str()},
+        {"others may use it too",            nobody, 0,       0777, true,  nogroup, ""},
+        {"the group may not write there",    0,      nogroup, 0755, false, 0,       ""},
+    };
+    // clang-format on
+    fs::permissions(tmp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    for (const group_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(net());
+        fs::create_directory(net());
+        ASSERT_EQ(chown(net().c_str(), c.dir_owner, c.dir_group), 0);
+        ASSERT_EQ(chmod(net().c_str(), c.dir), 0);
+        run_result r = run({"-D2:250/1"}, {.env = env, .as_nobody = c.creator_is_nobody});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, accepted + c.warning);
+        struct stat st {};
+        ASSERT_EQ(stat((net() / serial_file).c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, c.file_group);
+        if (c.dir_group == nogroup && (c.dir & 0020) != 0) {
+            // nobody, a member of the group only, goes on with the serials.
+            const std::string first = read_bytes(net() / serial_file);
+            r = run({"-D2:250/1"}, {.env = env, .as_nobody = true});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, accepted);
+            EXPECT_NE(read_bytes(net() / serial_file), first);
+        }
     }
 }
 

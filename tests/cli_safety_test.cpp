@@ -350,8 +350,8 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
 {
     if (program_is_windows())
         GTEST_SKIP() << "POSIX pipes and /dev/full";
-    // Standard output is a full device, or a pipe whose reader has gone;
-    // SIGPIPE at its default, as a shell leaves it (start_program starts
+    // Standard output is a full device, a pipe whose reader has gone, or
+    // none at all; SIGPIPE at its default, as a shell leaves it (start_program starts
     // every run so).
     struct output_case {
         const char* why;
@@ -362,7 +362,7 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
          [] {
              const int full = open("/dev/full", O_WRONLY);
              dup2(full, 1);
-         }},
+         }                                      },
         {"a closed pipe",
          [] {
              int p[2];
@@ -370,7 +370,8 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
                  _exit(125);
              close(p[0]);
              dup2(p[1], 1);
-         }},
+         }                                      },
+        {"closed at the start", [] { close(1); }},
     };
     fs::create_directory(tmp / "net");
     for (const output_case& c : cases) {

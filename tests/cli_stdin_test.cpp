@@ -130,7 +130,7 @@ TEST_F(Stdin, ClosedStandardStreamsNeverLeadIntoAFile)
                                                                    close(1);
                                                                    close(2);
                                                                }});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3); // the report line reached nobody
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "text\r" + tear);
     EXPECT_EQ(read_bytes(tmp / "net" / serial_file).size(), 9u);
