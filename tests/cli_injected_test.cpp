@@ -182,7 +182,7 @@ TEST_F(Injected, EveryCatchableSignalRemovesWhatWasStaged)
             ASSERT_GE(fd, 0);
             ASSERT_EQ(write(fd, "half a text", 11), 11);
             EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
-            kill(pid, sig);
+            signal_program(pid, sig);
             EXPECT_EQ(wait_program(pid), 128 + sig) << read_bytes(tmp / "out");
             close(fd);
             EXPECT_TRUE(list_dir(tmp / "net").empty());

@@ -107,7 +107,7 @@ TEST_F(Kill, EveryMessageIsWholeAndNoTextGoesBeforeItsMessage)
                                         tmp / "out", "");
         ASSERT_GT(pid, 0);
         usleep(static_cast<useconds_t>(delay(gen)));
-        kill(pid, SIGKILL);
+        signal_program(pid, SIGKILL);
         const int status = wait_program(pid);
         ASSERT_TRUE(status == 128 + SIGKILL || status == 0) << status << read_bytes(tmp / "out");
         ++(status == 0 ? finished : killed);

@@ -315,7 +315,7 @@ TEST_F(Msgid, LockHolderThatDiedOrHangsNeverStopsAMessage)
     // A holder that was killed leaves no lock behind: the next run is not held up.
     pid_t holder = hold_lock(net() / serial_file, tmp / "ready");
     ASSERT_GT(holder, 0);
-    kill(holder, SIGKILL);
+    signal_program(holder, SIGKILL);
     EXPECT_EQ(wait_program(holder), 128 + SIGKILL);
     const auto start = std::chrono::steady_clock::now();
     run_result r = run({"-D2:250/1"}, {.env = env});
@@ -333,7 +333,7 @@ TEST_F(Msgid, LockHolderThatDiedOrHangsNeverStopsAMessage)
     run_at_once(
         runs, {"-D2:250/1"}, [&](int) { return run_options{.cwd = tmp, .env = env}; }, tmp);
     const std::uint32_t after = clock_after();
-    kill(holder, SIGKILL);
+    signal_program(holder, SIGKILL);
     wait_program(holder);
     for (int i = 0; i < runs; ++i) {
         const std::string said = read_bytes(tmp / ("run" + std::to_string(i)));

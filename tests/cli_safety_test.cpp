@@ -250,7 +250,7 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
         ASSERT_EQ(write(fd, "half a text", 11), 11);
         // The run now waits for the rest of the text with its message staged.
         EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
-        kill(pid, sig);
+        signal_program(pid, sig);
         EXPECT_EQ(wait_program(pid), 128 + sig);
         close(fd);
         EXPECT_TRUE(list_dir(tmp / "net").empty());
@@ -278,7 +278,7 @@ TEST_F(Safety, SignalIgnoredAtStartStaysIgnored)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "the whole text", 14), 14);
     EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
-    kill(pid, SIGHUP);
+    signal_program(pid, SIGHUP);
     close(fd);
     EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "err");
     EXPECT_EQ(read_bytes(tmp / "out"), banner + report(1));

@@ -365,7 +365,7 @@ TEST_F(Windows, CtrlCLeavesNoTemporaryFile)
     // wine turns SIGINT into the console's Ctrl+C for the program.
     const auto [pid, server] = start_run_held_open(tmp / "run.out");
     EXPECT_EQ(temp_files(tmp / "net").size(), 1u);
-    kill(pid, SIGINT);
+    signal_program(pid, SIGINT);
     EXPECT_EQ(wait_program(pid), ended_by_console);
     release(server, 1); // its reader is gone
     EXPECT_TRUE(temp_files(tmp / "net").empty());
@@ -383,7 +383,7 @@ TEST_F(Windows, SignalsWithoutAConsoleEventLeaveTheTemporaryFile)
         fs::create_directory(tmp / "net");
         const auto [pid, server] = start_run_held_open(tmp / "run.out");
         ASSERT_EQ(temp_files(tmp / "net").size(), 1u);
-        kill(pid, sig);
+        signal_program(pid, sig);
         EXPECT_EQ(wait_program(pid), 128 + sig);
         release(server, 1);
         EXPECT_EQ(temp_files(tmp / "net").size(), 1u);
@@ -404,7 +404,7 @@ TEST_F(Windows, CtrlCWhileTheMessageIsWrittenEndsWithoutAWord)
                                         tmp / "run.out", tmp / "run.err");
         wait_for_temp_files(tmp / "net");
         usleep(static_cast<useconds_t>(i * 7000));
-        kill(pid, SIGINT);
+        signal_program(pid, SIGINT);
         const int status = wait_program(pid);
         if (status == 0) { // done before the signal came
             fs::remove_all(tmp / "net");
@@ -465,10 +465,10 @@ TEST_F(Windows, TemporaryNamesAreUnpredictableAndLeftoversAreSwept)
     // Runs killed while they write: each leaves a name of its own.
     for (int i = 0; i < 3; ++i) {
         const auto [pid, server] = start_run_held_open(tmp / "run.out");
-        kill(pid, SIGKILL);
+        signal_program(pid, SIGKILL);
         wait_program(pid);
         // wine does not tell the pipe's server that its reader was killed.
-        kill(server, SIGKILL);
+        signal_program(server, SIGKILL);
         wait_program(server);
         fs::remove(tmp / "probe.out");
     }

@@ -147,10 +147,24 @@ start_program(const std::vector<std::string>& args, const run_options& opts, con
     return pid;
 }
 
+void
+signal_program(pid_t pid, int sig)
+{
+    if (pid <= 0) {
+        ADD_FAILURE() << "no program to signal (pid " << pid << ")";
+        return;
+    }
+    kill(pid, sig);
+}
+
 int
 wait_program(pid_t pid)
 {
     using namespace std::chrono;
+    if (pid <= 0) { // a failed start: never wait for, or kill, every child
+        ADD_FAILURE() << "no program to wait for (pid " << pid << ")";
+        return -1;
+    }
     const auto deadline = steady_clock::now() + seconds(wait_limit_seconds);
 #ifdef SYS_pidfd_open
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));

@@ -101,6 +101,10 @@ pid_t start_program(const std::vector<std::string>& args, const run_options& opt
 /// test fails, and the result is -1.
 int wait_program(pid_t pid);
 
+/// Sends sig to a started program. A pid that is not one (a start that
+/// failed) fails the test instead: kill(-1, sig) would reach every process.
+void signal_program(pid_t pid, int sig);
+
 /// Waits, for up to five seconds, until the started program pid has its
 /// message staged in dir: a file shows there, or the program holds a file
 /// open in it that has no name yet. False when that does not happen.
