@@ -1,19 +1,27 @@
 // LAUNCH.COM: runs one DOS program for the command-line tests, with its
 // standard input, output and error on files, and writes how it ended to a
 // file, which DOSBox's shell can do neither of. Its one argument names a job
-// file of seven lines: the program, the input (empty: standard input
-// closed), output, error and status files, the command tail (at most 126 characters), and the local
+// file of eight lines: the program, the input (empty: standard input
+// closed), output, error and status files, the command tail (at most 126 characters), the local
 // time to set the DOS clock to first ("2026 12 24 4 5 6 78", to the hundredth), or nothing to leave
-// it.
+// it, and the timer tick of the run at which Ctrl-C comes (break_hooks.S), or nothing for none.
 #include "dosrt/dos.h"
 
 #include <stddef.h>
 
 extern "C" int snprintf(char* dst, unsigned int size, const char* fmt, ...);
 
+extern "C" {
+void launch_int21();
+void launch_int1c();
+extern uint32_t launch_old21, launch_old1c;
+extern uint16_t launch_ticks;
+extern uint8_t launch_hit, launch_hit_ah, launch_hit_staged;
+}
+
 namespace {
 
-constexpr int job_lines = 7;
+constexpr int job_lines = 8;
 
 char g_job[512];
 char* g_line[job_lines];
@@ -92,6 +100,80 @@ set_clock(const char* line)
     asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:0x6c" : : "r"(0x40), "r"(ticks) : "memory");
 }
 
+uint32_t
+vector(uint8_t number)
+{
+    uint32_t v = 0;
+    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0"
+                 : "=r"(v)
+                 : "r"(0), "r"(number * 4u)
+                 : "memory");
+    return v;
+}
+
+void
+set_vector(uint8_t number, uint32_t v)
+{
+    asm volatile("cli\n\tmovw %w0, %%fs\n\tmovl %1, %%fs:(%2)\n\tsti"
+                 :
+                 : "r"(0), "r"(v), "r"(number * 4u)
+                 : "memory");
+}
+
+uint32_t
+here(void (*handler)())
+{
+    uint16_t cs = 0;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return static_cast<uint32_t>(cs) << 16 |
+           static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler));
+}
+
+// DOS's break check, 33h: on (1) or off (0); the state before.
+uint8_t
+set_break_check(uint8_t on)
+{
+    dosrt::regs r;
+    r.eax = 0x3302;
+    r.edx = on;
+    dosrt::int21(r);
+    return static_cast<uint8_t>(r.edx);
+}
+
+// Ctrl-C at the tick given, for the run about to start: the hooks go in,
+// with BREAK ON.
+uint8_t g_break_before;
+
+void
+arm_break(const char* line)
+{
+    launch_ticks = static_cast<uint16_t>(take_number(line));
+    if (launch_ticks == 0)
+        return;
+    g_break_before = set_break_check(1);
+    launch_old21 = vector(0x21);
+    launch_old1c = vector(0x1c);
+    set_vector(0x1c, here(launch_int1c));
+    set_vector(0x21, here(launch_int21));
+}
+
+// The vectors back, and a Ctrl-C that nobody read taken out of the
+// keyboard buffer.
+void
+disarm_break()
+{
+    if (launch_old21 == 0)
+        return;
+    set_vector(0x21, launch_old21);
+    set_vector(0x1c, launch_old1c);
+    launch_ticks = 0;
+    set_break_check(g_break_before);
+    asm volatile("cli\n\tmovw %w0, %%fs\n\tmovw %%fs:0x1a, %%ax\n\tmovw %%ax, %%fs:0x1c\n\tsti"
+                 :
+                 : "r"(0x40)
+                 : "ax", "memory");
+}
+
 } // namespace
 
 extern "C" int
@@ -112,13 +194,19 @@ main(int argc, char** argv)
         !(merged ? dosrt::duplicate_to(1, 2) == 0 : redirect(g_line[3], 2, false)))
         return 101;
     set_clock(g_line[6]);
+    arm_break(g_line[7]);
     uint8_t code = 0, how = 0;
     const uint16_t e = dosrt::exec(g_line[0], g_tail, code, how);
-    char text[32];
+    disarm_break();
+    char text[48];
     // The exit code, and how the program ended: 0 normally, 1 by Ctrl-C,
-    // 2 by a critical error, 3 resident; or "exec" and the DOS error.
-    const int len = e != 0 ? snprintf(text, sizeof text, "exec %u\r\n", e)
-                           : snprintf(text, sizeof text, "%u %u\r\n", code, how);
+    // 2 by a critical error, 3 resident; or "exec" and the DOS error. After
+    // a Ctrl-C: "break", the call it came at (AH, hexadecimal) and whether
+    // a staged file was there (1) or not (0).
+    const int len = e != 0            ? snprintf(text, sizeof text, "exec %u\r\n", e)
+                    : launch_hit != 0 ? snprintf(text, sizeof text, "%u %u break %02x %u\r\n", code,
+                                                 how, launch_hit_ah, launch_hit_staged)
+                                      : snprintf(text, sizeof text, "%u %u\r\n", code, how);
     uint16_t h = 0, put = 0;
     if (dosrt::create_new(g_line[4], 0, h) != 0)
         return 102;
