@@ -41,16 +41,27 @@ put_field(sink& s, const spec& sp, const char* p, unsigned n, const char* sign, 
         s.pad(' ', gap);
 }
 
+// Divides v by base (at most 16) and gives the remainder: the division of
+// 64 bits done in pieces of 32 and 16, as the runtime has no 64-bit divide.
+unsigned
+take_digit(unsigned long long& v, unsigned base)
+{
+    const auto high = static_cast<unsigned long>(v >> 32);
+    const auto low = static_cast<unsigned long>(v);
+    const unsigned long mid = (high % base) << 16 | low >> 16;
+    const unsigned long last = (mid % base) << 16 | (low & 0xFFFFu);
+    v = static_cast<unsigned long long>(high / base) << 32 | ((mid / base) << 16 | last / base);
+    return static_cast<unsigned>(last % base);
+}
+
 void
-put_number(sink& s, const spec& sp, unsigned long v, bool negative, unsigned base, bool upper)
+put_number(sink& s, const spec& sp, unsigned long long v, bool negative, unsigned base, bool upper)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char text[24];
     unsigned n = sizeof text;
-    while (v != 0) {
-        text[--n] = digits[v % base];
-        v /= base;
-    }
+    while (v != 0)
+        text[--n] = digits[take_digit(v, base)];
     int len = static_cast<int>(sizeof text - n);
     const int least = sp.precision >= 0 ? sp.precision : 1;
     while (len < least && n > 0) {
@@ -114,7 +125,7 @@ dosrt_format(void (*out)(void*, const char*, unsigned), void* ctx, const char* f
             ++f;
             sp.precision = take_count(f, args);
         }
-        int size = 0; // -2 hh, -1 h, 1 l or z
+        int size = 0; // -2 hh, -1 h, 1 l or z, 2 ll
         for (;; ++f) {
             if (*f == 'h')
                 --size;
@@ -127,20 +138,24 @@ dosrt_format(void (*out)(void*, const char*, unsigned), void* ctx, const char* f
         switch (conv) {
         case 'd':
         case 'i': {
-            long v = size > 0 ? va_arg(args, long) : va_arg(args, int);
+            long long v = size > 1    ? va_arg(args, long long)
+                          : size == 1 ? va_arg(args, long)
+                                      : va_arg(args, int);
             if (size == -1)
                 v = static_cast<short>(v);
             else if (size <= -2)
                 v = static_cast<signed char>(v);
-            const unsigned long mag =
-                v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+            const unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v)
+                                                 : static_cast<unsigned long long>(v);
             put_number(s, sp, mag, v < 0, 10, false);
             break;
         }
         case 'u':
         case 'x':
         case 'X': {
-            unsigned long v = size > 0 ? va_arg(args, unsigned long) : va_arg(args, unsigned);
+            unsigned long long v = size > 1    ? va_arg(args, unsigned long long)
+                                   : size == 1 ? va_arg(args, unsigned long)
+                                               : va_arg(args, unsigned);
             if (size == -1)
                 v = static_cast<unsigned short>(v);
             else if (size <= -2)
