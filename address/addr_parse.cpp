@@ -88,12 +88,11 @@ read_number(std::string_view& s, std::int16_t& out, bool& exact)
 
 // Reads up to N numbers separated by the characters of seps into outs,
 // storing each as soon as it is read, and stops quietly at the first thing
-// that does not fit. exact is cleared unless `wanted` numbers were read and
+// that does not fit. exact is cleared unless all N numbers were read and
 // nothing of the text is left behind them.
 template <std::size_t N>
 void
-read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&outs)[N],
-             std::size_t wanted, bool& exact)
+read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&outs)[N], bool& exact)
 {
     std::size_t i = 0;
     for (; i < N; ++i) {
@@ -105,7 +104,7 @@ read_numbers(std::string_view s, std::string_view seps, std::int16_t* const (&ou
         if (!read_number(s, *outs[i], exact))
             break;
     }
-    if (i < wanted || !s.empty())
+    if (i < N || !s.empty())
         exact = false;
 }
 
@@ -174,22 +173,22 @@ parse_addr(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& nd,
     const bool colon = has(s, ':'), dot = has(s, '.'), slash = has(s, '/');
 
     if (colon && dot) {
-        read_numbers(s, ":/.", {&z, &n, &nd, &p}, 4, exact);
+        read_numbers(s, ":/.", {&z, &n, &nd, &p}, exact);
     } else if (colon) {
-        read_numbers(s, ":/", {&z, &n, &nd}, 2, exact); // no '/' follows
+        read_numbers(s, ":", {&z, &n}, exact); // a '/' would have brought a '.'
         p = 0;
     } else if (slash) {
         z = dz;
-        read_numbers(s, "/.", {&n, &nd, &p}, 3, exact);
+        read_numbers(s, "/.", {&n, &nd, &p}, exact);
     } else if (dot && s.front() == '.') {
         z = dz, n = dn, nd = dnd;
-        read_numbers(s.substr(1), "", {&p}, 1, exact);
+        read_numbers(s.substr(1), "", {&p}, exact);
     } else if (dot) {
         z = dz, n = dn;
-        read_numbers(s, ".", {&nd, &p}, 2, exact);
+        read_numbers(s, ".", {&nd, &p}, exact);
     } else {
         z = dz, n = dn, nd = dnd;
-        read_numbers(s, "", {&nd}, 1, exact);
+        read_numbers(s, "", {&nd}, exact);
     }
     return 0;
 }

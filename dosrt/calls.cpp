@@ -159,6 +159,13 @@ device_info(uint16_t handle, uint16_t& info)
     return e;
 }
 
+bool
+is_device(uint16_t handle)
+{
+    uint16_t info = 0;
+    return device_info(handle, info) == 0 && (info & 0x80) != 0;
+}
+
 uint16_t
 duplicate_to(uint16_t handle, uint16_t target)
 {
@@ -285,20 +292,6 @@ exec(const char* path, const uint8_t* tail, uint8_t& exit_code, uint8_t& how)
     exit_code = static_cast<uint8_t>(r.eax);
     how = static_cast<uint8_t>(r.eax >> 8);
     return 0;
-}
-
-uint8_t
-port_in(uint16_t port)
-{
-    uint8_t v = 0;
-    asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));
-    return v;
-}
-
-void
-port_out(uint16_t port, uint8_t value)
-{
-    asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
 }
 
 [[noreturn]] void

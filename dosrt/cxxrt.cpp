@@ -1,6 +1,7 @@
 // The C++ runtime pieces: new and delete, the destructors of static objects,
 // and the helpers that the standard library calls to throw. Nothing here
 // throws: a failure that would throw ends the run with a message.
+#include "dos.h"
 #include "runtime.h"
 
 namespace {
@@ -45,8 +46,7 @@ exit(int status)
         c.fn(c.arg);
     }
     dosrt_streams_flush();
-    asm volatile("int $0x21" : : "a"(0x4C00u | (static_cast<unsigned>(status) & 0xFF)));
-    __builtin_unreachable();
+    dosrt::end_now(static_cast<uint8_t>(status));
 }
 
 [[noreturn]] void

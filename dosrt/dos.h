@@ -45,8 +45,11 @@ uint16_t rename(const char* from, const char* to);                             /
 uint16_t attributes(const char* path, uint16_t& attr);                         // 4300h
 uint16_t file_stamp(uint16_t handle, uint16_t& date, uint16_t& time);          // 5700h
 uint16_t device_info(uint16_t handle, uint16_t& info);                         // 4400h
-uint16_t duplicate_to(uint16_t handle, uint16_t target);                       // 46h
-uint16_t duplicate(uint16_t handle, uint16_t& copy);                           // 45h
+
+/// Whether handle is on a device (CON, NUL, a printer) rather than a file.
+bool is_device(uint16_t handle);
+uint16_t duplicate_to(uint16_t handle, uint16_t target); // 46h
+uint16_t duplicate(uint16_t handle, uint16_t& copy);     // 45h
 
 /// What a directory search finds: the DTA that find first / next fill.
 struct [[gnu::packed]] found_entry {
@@ -88,12 +91,8 @@ void hold_break();
 void release_break();
 
 /// Ends the program at once with status, without flushing or running any
-/// destructor: for the break handler.
+/// destructor: for the break handler, and for exit once it has done both.
 [[noreturn]] void end_now(uint8_t status);
-
-/// Reads and writes the PC's I/O ports.
-uint8_t port_in(uint16_t port);
-void port_out(uint16_t port, uint8_t value);
 
 /// Seconds since 1970 of a local date and time, without regard to time zones.
 uint32_t local_seconds(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,

@@ -10,7 +10,6 @@ void free(void* p);
 }
 
 void dosrt_heap_init();
-void dosrt_streams_init();
 void dosrt_streams_flush();
 
 /// malloc without the checks for a size of 0.

@@ -95,7 +95,6 @@ dosrt_start()
     // First of all: the tail lies in the default DTA, which a search overwrites.
     const int argc = take_command_line();
     dosrt_heap_init();
-    dosrt_streams_init();
     for (void (**f)() = __init_array_start; f != __init_array_end; ++f)
         (*f)();
     exit(main(argc, g_argv));

@@ -281,13 +281,6 @@ puts(const char* s)
 } // extern "C"
 
 void
-dosrt_streams_init()
-{
-    // A console on standard error is written unbuffered anyway; nothing to do
-    // but keep standard input in binary.
-}
-
-void
 dosrt_streams_flush()
 {
     flush_out(stdout);

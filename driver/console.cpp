@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "platform/streams.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -11,4 +13,10 @@ print_diagnostic(const char* fmt, ...)
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);
     va_end(ap);
+}
+
+bool
+stdout_reached()
+{
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !stdout_was_closed();
 }

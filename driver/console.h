@@ -5,3 +5,7 @@
 /// Prints a line for the user on standard error: an error, a warning, or the
 /// notice that the own address was taken from the environment.
 [[gnu::format(printf, 1, 2)]] void print_diagnostic(const char* fmt, ...);
+
+/// Whether all that went to standard output so far reached somebody: it was
+/// flushed without an error, and standard output was not closed at the start.
+bool stdout_reached();

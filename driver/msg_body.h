@@ -19,7 +19,8 @@ class byte_sink {
 
 /// The bytes of one message, collected in one buffer of fixed size, so that
 /// a short message is one write and memory does not grow with the text. A
-/// long message goes to the sink in whole pieces of 64 KiB. There is one
+/// long message goes to the sink in whole pieces of message_io_size() bytes
+/// (64 KiB; 2 KiB on DOS). There is one
 /// buffer: one body at a time. None of the calls prints anything.
 class msg_body {
   public:

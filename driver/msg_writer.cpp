@@ -346,7 +346,7 @@ report(int num, const std::string& path)
                 text_from_message(user, charset).c_str(), zone, net, node, point,
                 text_from_message(dest_user, charset).c_str(), dest_zone, dest_net, dest_node,
                 dest_point);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || stdout_was_closed()) {
+    if (!stdout_reached()) {
         print_diagnostic("Warning: Can't write to standard output; %s is written\n", path.c_str());
         return msg_written_with_warning;
     }

@@ -93,7 +93,7 @@ encode_for_message(char (&text)[N], std::size_t max, const char* what)
 bool
 answer_written()
 {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !stdout_was_closed())
+    if (stdout_reached())
         return true;
     print_diagnostic("Error: Can't write to standard output\n");
     return false;

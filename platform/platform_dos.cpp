@@ -7,14 +7,6 @@
 
 namespace {
 
-// A file, not a device (CON, NUL, a printer): DOS says so of the handle.
-bool
-is_device(std::uint16_t handle)
-{
-    std::uint16_t info = 0;
-    return dosrt::device_info(handle, info) == 0 && (info & 0x80) != 0;
-}
-
 std::FILE*
 stream_of(std::uint16_t handle)
 {
@@ -116,7 +108,7 @@ names_regular_file(const char* path)
     std::uint16_t handle = 0;
     if (dosrt::open(path, dosrt::open_read | dosrt::deny_none, handle) != 0)
         return true; // a file that someone holds, or that we may not read
-    const bool device = is_device(handle);
+    const bool device = dosrt::is_device(handle);
     dosrt::close(handle);
     return !device;
 }
@@ -133,7 +125,7 @@ input_file::open(const char* path)
     std::uint16_t handle = 0;
     if (dosrt::open(path, dosrt::open_read | dosrt::deny_none, handle) != 0)
         return false;
-    if (!is_device(handle))
+    if (!dosrt::is_device(handle))
         identified_ = identify(handle, id_);
     stream_.reset(stream_of(handle));
     return stream_ != nullptr;

@@ -52,18 +52,17 @@ locked_file::open(const char* path, int wait_ms)
         std::uint16_t handle = 0;
         const std::uint16_t e = open_or_create(path, handle);
         if (e == 0) {
-            std::uint16_t info = 0;
-            if (dosrt::device_info(handle, info) == 0 && (info & 0x80) != 0) {
-                dosrt::close(handle); // a device, no file
-                return -1;
+            if (dosrt::is_device(handle)) {
+                dosrt::close(handle);
+                return not_opened;
             }
             handle_ = handle;
             return 0;
         }
         if (!someone_holds_it(e))
-            return -1;
+            return not_opened;
         if (ticks_since(start) >= limit)
-            return -2;
+            return lock_not_had;
     }
 }
 

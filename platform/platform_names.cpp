@@ -12,7 +12,35 @@ constexpr int temp_digits = 6;
 #else
 constexpr std::string_view temp_prefix = ".scrivox-";
 constexpr std::string_view temp_suffix = ".tmp";
+constexpr int temp_digits = 16;
 #endif
+
+// The digits as staged_temp_name writes them; DOS gives names back in upper
+// case.
+bool
+is_temp_digit(char c)
+{
+#ifdef SCRIVOX_DOS
+    return scrivox::ascii_hex_value(c) >= 0;
+#else
+    return scrivox::is_ascii_digit(c) || (c >= 'a' && c <= 'f');
+#endif
+}
+
+// dir, prefix, the low 4 * digits bits of bits in lower-case hexadecimal,
+// suffix.
+std::string
+hex_name(std::string_view dir, std::string_view prefix, std::uint64_t bits, int digits,
+         std::string_view suffix)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string name(dir);
+    name += prefix;
+    for (int shift = 4 * digits - 4; shift >= 0; shift -= 4)
+        name += hex[(bits >> shift) & 0xF];
+    name += suffix;
+    return name;
+}
 
 } // namespace
 
@@ -27,40 +55,25 @@ ends_with_nocase(std::string_view name, std::string_view suffix)
 std::string
 staged_temp_name(const char* dir, std::uint64_t random_bits)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string name = dir;
-    name += temp_prefix;
-#ifdef SCRIVOX_DOS
-    for (int shift = 4 * temp_digits - 4; shift >= 0; shift -= 4)
-#else
-    for (int shift = 60; shift >= 0; shift -= 4)
-#endif
-        name += hex[(random_bits >> shift) & 0xF];
-    name += temp_suffix;
-    return name;
+    return hex_name(dir, temp_prefix, random_bits, temp_digits, temp_suffix);
 }
+
+#ifndef SCRIVOX_DOS
+std::string
+private_entry_name(std::string_view dir, std::uint64_t random_bits)
+{
+    return hex_name(dir, temp_prefix, random_bits, 16, ".del");
+}
+#endif
 
 bool
 is_staged_temp_name(std::string_view name)
 {
-#ifdef SCRIVOX_DOS
-    // DOS gives the names back in upper case.
     if (name.size() != temp_prefix.size() + temp_digits + temp_suffix.size() ||
         !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
         return false;
     for (const char c : name.substr(temp_prefix.size(), temp_digits))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+        if (!is_temp_digit(c))
             return false;
     return true;
-#else
-    constexpr std::size_t digits = 16;
-    if (name.size() != temp_prefix.size() + digits + temp_suffix.size() ||
-        !name.starts_with(temp_prefix) || !name.ends_with(temp_suffix))
-        return false;
-    for (const char c : name.substr(temp_prefix.size(), digits))
-        if (!(scrivox::is_ascii_digit(c) ||
-              (c >= 'a' && c <= 'f'))) // as staged_temp_name writes them
-            return false;
-    return true;
-#endif
 }

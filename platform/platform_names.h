@@ -14,6 +14,11 @@ bool ends_with_nocase(std::string_view name, std::string_view suffix);
 /// "SX" + six hexadecimal digits + ".TMP", with 24 of them.
 std::string staged_temp_name(const char* dir, std::uint64_t random_bits);
 
+/// A name in the directory prefix dir that no other program takes for
+/// anything, neither a message nor a temporary file that a scan sweeps:
+/// ".scrivox-", 16 hexadecimal digits of random_bits, ".del". Not on DOS.
+std::string private_entry_name(std::string_view dir, std::uint64_t random_bits);
+
 /// True for exactly the names that staged_temp_name forms: ".scrivox-",
 /// 16 lower-case hexadecimal digits, ".tmp"; on DOS "SX", six hexadecimal
 /// digits in either case, ".TMP".

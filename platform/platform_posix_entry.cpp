@@ -6,31 +6,26 @@
 // entry itself.
 #include "platform_posix_entry.h"
 
+#include "platform_names.h"
 #include "platform_staged.h"
+#include "signal_hold.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A name in the directory of name that no other program takes for anything:
-// not a message, and not the temporary file that a scan sweeps.
+// A private name in the directory of name.
 std::string
 private_name(const std::string& name)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     const std::size_t slash = name.rfind('/');
-    std::string p = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    p += ".scrivox-";
-    const std::uint64_t bits = staged_sys::random_bits();
-    for (int shift = 60; shift >= 0; shift -= 4)
-        p += hex[(bits >> shift) & 0xF];
-    p += ".del";
-    return p;
+    return private_entry_name(slash == std::string::npos
+                                  ? std::string_view()
+                                  : std::string_view(name).substr(0, slash + 1),
+                              staged_sys::random_bits());
 }
 
 bool
@@ -81,23 +76,6 @@ move_back(int dir_fd, const std::string& from, const std::string& to)
     return true;
 }
 
-// Every signal held for a few system calls, and released as it was.
-class signals_held {
-  public:
-    signals_held()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        ::sigprocmask(SIG_BLOCK, &all, &before_);
-    }
-    ~signals_held() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-  private:
-    sigset_t before_;
-};
-
 bool
 is_file(int dir_fd, const std::string& name, dev_t dev, ino_t ino, bool follow)
 {
@@ -116,7 +94,7 @@ remove_entry_if_same(int dir_fd, const std::string& name, dev_t dev, ino_t ino, 
     // A first look: a name that leads elsewhere already is never moved.
     if (!is_file(dir_fd, name, dev, ino, follow))
         return entry_removal::changed;
-    const signals_held held;
+    const signal_hold held;
     const std::string priv = private_name(name);
     if (!move_to_private(dir_fd, name, priv))
         return errno == ENOENT ? entry_removal::changed : entry_removal::failed;

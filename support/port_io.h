@@ -16,8 +16,9 @@ class control_port {
     ~control_port() = default;
 };
 
-/// The machine's port 0x61 when this process may use it (x86 Linux with the
-/// I/O permission granted), else null. Asks for the permission on each call.
+/// The machine's port 0x61 when this process may use it (always on DOS; on
+/// x86 Linux when the I/O permission is granted, which is asked for on each
+/// call), else null.
 control_port* system_control_port();
 
 } // namespace scrivox

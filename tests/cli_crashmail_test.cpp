@@ -527,14 +527,14 @@ TEST_F(Crashmail, TheGuideWorksAsWritten)
         for (const auto& [name, bytes] : written) {
             ASSERT_EQ(now.count(name), 1u) << name << " is gone";
             std::string sent = bytes;
-            if (sent.size() > 186)
-                sent[186] = static_cast<char>(sent[186] | 0x08);
+            if (sent.size() > msg_layout::attrib)
+                sent[msg_layout::attrib] = static_cast<char>(sent[msg_layout::attrib] | 0x08);
             const std::string& got = now.at(name);
             EXPECT_TRUE(got == bytes || got == sent) << name << " changed";
         }
         for (const auto& [name, bytes] : now)
             if (written.emplace(name, bytes).second && !bytes.empty()) {
-                EXPECT_GT(bytes.size(), 190u) << name;
+                EXPECT_GT(bytes.size(), msg_layout::header_size) << name;
                 EXPECT_TRUE(bytes.ends_with("\r")) << name;
             }
     }

@@ -476,6 +476,7 @@ TEST_F(Injected, ALiveRunKeepsItsTemporaryFileFromTheSweep)
     const pid_t live = start_program({"-D2:250/1", "-Ffifo"},
                                      {.cwd = tmp, .env = env, .in_child = child_with(stagings[1])},
                                      tmp / "live.out", {});
+    ASSERT_GT(live, 0);
     const int fd = open_fifo_writer(tmp / "fifo");
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(wait_until_staged(live, tmp / "net"));
@@ -515,6 +516,7 @@ TEST_F(Injected, ALiveRunKeepsItsTemporaryFileFromTheSweep)
 // system can move only by replacing, under the private name that says so.
 TEST_F(Injected, HashTextReplacedAtItsRemovalIsKept)
 {
+    SKIP_WITHOUT_STRACE();
     struct swap_case {
         const char* what;
         std::vector<denied_call> calls;
@@ -539,12 +541,17 @@ TEST_F(Injected, HashTextReplacedAtItsRemovalIsKept)
         o.command = strace_words(
             {"-e", "trace=" + calls, "-e", "inject=" + calls + ":delay_enter=500000"}, trace);
         const pid_t pid = start_program({"-D2:250/1", "-F#d/t.txt"}, o, tmp / "out", {});
+        ASSERT_GT(pid, 0);
         // The call that takes the text's name shows in the trace as it starts.
         bool stopped = false;
         for (int i = 0; i < 20000 && !stopped; ++i) {
             stopped = read_bytes(trace).find("\"t.txt\"") != std::string::npos;
             if (!stopped)
                 usleep(1000);
+        }
+        if (!stopped) {
+            signal_program(pid, SIGKILL);
+            wait_program(pid);
         }
         ASSERT_TRUE(stopped) << read_bytes(trace);
         write_bytes(tmp / "d" / "new", "never sent\r\n");

@@ -157,10 +157,9 @@ TEST_F(Stdin, NonBlockingInputIsWaitedFor)
     int p[2];
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
     const int rd = p[0];
-    std::vector<std::string> full_env = env;
     const pid_t pid = start_program({"-D2:250/1", "-F-"},
                                     {.cwd = tmp,
-                                     .env = full_env,
+                                     .env = env,
                                      .in_child =
                                          [rd] {
                                              dup2(rd, 0);
@@ -183,9 +182,7 @@ TEST_F(Stdin, NonBlockingInputIsWaitedFor)
     close(p[1]);
     sigaction(SIGPIPE, &old, nullptr);
     EXPECT_EQ(wait_program(pid), 0);
-    std::string err = read_bytes(tmp / "err");
-    std::erase(err, '\r'); // a Windows program's line ends
-    EXPECT_EQ(err, accepted);
+    EXPECT_EQ(strip_cr(read_bytes(tmp / "err")), accepted);
     ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
     EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "first\rsecond\r" + tear);
 }
