@@ -30,6 +30,11 @@ check_file_list()
     if (std::strlen(sbj) != sbj_given.size())
         return file_list_too_long();
     const std::string_view list = sbj;
+    // An attach that names no file sends nothing, and says nothing of it.
+    if (list.find_first_not_of(' ') == std::string_view::npos) {
+        print_diagnostic("Error: File list names no file\n");
+        return -1;
+    }
     std::size_t at = 0;
     while (at < list.size()) {
         const std::size_t end = std::min(list.find(' ', at), list.size());

@@ -8,8 +8,9 @@
 bool is_file_attach();
 
 /// Checks the list in sbj against the whole -S value: it must stand there
-/// uncut, and each file of it must be a regular file (a name with '*' or '?'
-/// is the tosser's to expand). 0, or -1 with the error printed.
+/// uncut, name at least one file, and each file of it must be a regular file
+/// (a name with '*' or '?' is the tosser's to expand). 0, or -1 with the
+/// error printed.
 std::int16_t check_file_list();
 
 /// Prints the error for a list that the subject field cannot hold whole;

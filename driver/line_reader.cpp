@@ -1,6 +1,5 @@
 #include "line_reader.h"
 
-#include "platform/platform_text.h"
 #include "support/strutil.h"
 #include "support/xmem.h"
 
@@ -8,120 +7,112 @@
 
 namespace {
 
-// Reads at most max characters into buf, stopping after a line feed.
-// Returns the count: 0 at the end of the file, -1 when the source failed.
-long
-read_piece(char* buf, long max, line_source& src, bool& ended_with_lf)
-{
-    long len = 0;
-    ended_with_lf = false;
-    while (len < max) {
-        const int c = src.get();
-        if (c == EOF)
-            break;
-        buf[len++] = static_cast<char>(c);
-        if (c == '\n') {
-            ended_with_lf = true;
-            break;
-        }
+// The content of one line as it is read: a block of the heap that grows as
+// the line does, so that a failed allocation is an answer and not an end.
+class line_buffer {
+  public:
+    line_buffer() = default;
+    line_buffer(const line_buffer&) = delete;
+    line_buffer& operator=(const line_buffer&) = delete;
+    ~line_buffer() { scrivox::x_free(data_); }
+
+    /// Room for the first bytes; false when the heap gives none.
+    bool start() { return grow(initial_size); }
+
+    /// Appends c; false when the heap gives no room for it.
+    bool push(char c)
+    {
+        if (len_ + 1 == size_ && !grow(size_ * 2))
+            return false;
+        data_[len_++] = c;
+        data_[len_] = '\0';
+        return true;
     }
-    if (src.failed())
-        return -1;
-    return len;
+
+    std::size_t size() const { return len_; }
+    char* text() { return data_; }
+
+  private:
+    static constexpr std::size_t initial_size = 200; // most lines are short
+
+    bool grow(std::size_t size)
+    {
+        auto* bigger = static_cast<char*>(scrivox::x_malloc(size));
+        if (bigger == nullptr)
+            return false;
+        if (data_ != nullptr)
+            std::memcpy(bigger, data_, len_);
+        bigger[len_] = '\0';
+        scrivox::x_free(data_);
+        data_ = bigger;
+        size_ = size;
+        return true;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t len_ = 0;
+};
+
+line_status
+end_of_text(const line_source& src)
+{
+    if (src.too_large())
+        return line_status::too_large;
+    if (src.broken())
+        return line_status::broken;
+    return src.failed() ? line_status::read_error : line_status::end;
 }
 
-// Whether the line continues after a piece that did not reach its line feed.
-// The next character is put back, so the next piece reads as it would have.
-bool
-more_of_line_follows(line_source& src)
+// Tabs become blanks, the blanks at the end go, and the blanks and tabs at
+// the start are skipped.
+std::string
+cleaned(char* content)
 {
-    const int c = src.get();
-    if (c == EOF)
-        return false;
-    const char back = static_cast<char>(c);
-    src.put_back({&back, 1});
-    return c != '\n' && c != '\r';
-}
-
-void
-cut_at(char* s, char c)
-{
-    if (char* at = std::strchr(s, c); at != nullptr)
-        *at = '\0';
+    for (char* c = content; *c != '\0'; ++c)
+        if (*c == '\t')
+            *c = ' ';
+    for (std::size_t end = std::strlen(content); end > 0 && content[end - 1] == ' ';)
+        content[--end] = '\0';
+    return scrivox::ltrim(content);
 }
 
 } // namespace
 
-piece_status
-read_line_piece(char* dst, std::int16_t n, line_source& src, piece_info& info)
+line_status
+read_param_line(line_source& src, std::size_t max, std::string& line, line_info& info)
 {
-    if (n < 1)
-        return piece_status::end;
-    const auto size = static_cast<std::size_t>(n);
-    auto* copy = static_cast<char*>(scrivox::x_malloc(size + 1));
-    if (copy == nullptr)
-        return piece_status::no_memory;
-
-    bool ended_with_lf = false;
-    const long len = read_piece(copy, n - 1, src, ended_with_lf);
-    if (len <= 0) {
-        scrivox::x_free(copy);
-        if (len == 0)
-            return piece_status::end;
-        return src.broken() ? piece_status::broken : piece_status::read_error;
-    }
-    auto used = static_cast<std::size_t>(len);
-    const bool full = !ended_with_lf && used == size - 1;
-    // A character that the cut would split begins the next piece instead.
-    bool split = false;
-    if (full && src.as_text()) {
-        const std::size_t whole = whole_characters(copy, used);
-        if (whole > 0 && whole < used) {
-            src.put_back({copy + whole, used - whole});
-            used = whole;
-            split = true;
+    line_buffer content;
+    if (!content.start())
+        return line_status::no_memory;
+    bool any = false;
+    bool in_content = true; // no ';' or CR has ended the content yet
+    bool nul = false;
+    for (;;) {
+        const int c = src.get();
+        if (c == EOF) {
+            if (src.failed() || src.too_large() || !any)
+                return end_of_text(src);
+            break;
         }
+        any = true;
+        if (c == '\n')
+            break;
+        if (c == '\0') {
+            // The line is refused whatever follows: the rest is not read.
+            nul = true;
+            break;
+        }
+        if (c == ';' || c == '\r')
+            in_content = false;
+        if (!in_content)
+            continue;
+        if (content.size() == max)
+            return line_status::too_long;
+        if (!content.push(static_cast<char>(c)))
+            return line_status::no_memory;
     }
-    copy[used] = '\0';
-    copy[n] = '\0';
-
-    // The content of the piece ends at its first ';', CR or line feed.
-    std::size_t content = 0;
-    while (content < used && copy[content] != ';' && copy[content] != '\r' && copy[content] != '\n')
-        ++content;
-    info.line_goes_on = full && (split || more_of_line_follows(src));
-    info.content_goes_on = info.line_goes_on && content == used;
-    info.nul_byte = std::memchr(copy, '\0', used) != nullptr;
-
-    cut_at(copy, ';');
-    cut_at(copy, '\r');
-    cut_at(copy, '\n');
-    for (char* c = copy; *c != '\0'; ++c)
-        if (*c == '\t')
-            *c = ' ';
-    for (std::size_t end = std::strlen(copy); end > 0 && copy[end - 1] == ' ';)
-        copy[--end] = '\0';
-
-    std::strncpy(dst, scrivox::ltrim(copy), size);
-    dst[n] = '\0';
-    scrivox::x_free(copy);
-    return piece_status::read;
-}
-
-piece_status
-read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info)
-{
-    if (f == nullptr)
-        return piece_status::end;
-    line_source src(f, false);
-    const piece_status status = read_line_piece(dst, n, src, info);
-    src.give_back(); // the character that more_of_line_follows looked at
-    return status;
-}
-
-char*
-_fgets(char* dst, std::int16_t n, std::FILE* f)
-{
-    piece_info info;
-    return read_line_piece(dst, n, f, info) == piece_status::read ? dst : nullptr;
+    line = cleaned(content.text());
+    info.nul_byte = nul;
+    return line_status::read;
 }

@@ -3,46 +3,31 @@
 
 #include "line_source.h"
 
-#include <cstdint>
-#include <cstdio>
+#include <cstddef>
+#include <string>
 
-/// Reads one piece of a line (at most n - 1 characters, up to and including a
-/// line feed) from f and leaves it cleaned in dst: cut at the first ';', CR
-/// and line feed, tabs made blanks, trailing blanks removed, leading blanks
-/// and tabs skipped. dst needs n + 1 bytes. Null at the end of the file, on a
-/// read error, for a null stream and when the work copy cannot be allocated.
-char* _fgets(char* dst, std::int16_t n, std::FILE* f);
-
-/// How reading a piece ended.
-enum class piece_status {
-    read,       // dst holds the cleaned piece
-    end,        // the end of the file: nothing was left to read
+/// How reading a line ended.
+enum class line_status {
+    read,       // the cleaned line is there
+    end,        // the end of the text: nothing was left to read
     read_error, // the stream failed
-    no_memory,  // the work copy could not be allocated; nothing was read
+    no_memory,  // the line could not be held; it was not read to its end
     broken,     // UTF-16 text that ends inside a code unit
+    too_large,  // the file goes on beyond the size that the source takes
+    too_long,   // the line's content holds more than the reader may keep
 };
 
-/// What a piece lost to the cleaning that its text does not show.
-struct piece_info {
-    /// The piece filled the read size without reaching its line feed and more
-    /// of the line follows. A line whose only rest is its line end (LF, or
-    /// CR LF) does not go on; neither does a last line that fills the piece.
-    bool line_goes_on = false;
-    /// The line goes on, and no ';' or CR ended its content within the piece:
-    /// what the piece's text ends with may go on in the next piece.
-    bool content_goes_on = false;
-    /// A NUL byte stands in the piece (in a comment or the line end too),
-    /// so that its text may have been cut there.
+/// What the cleaning took from a line that its text does not show.
+struct line_info {
+    /// A NUL byte stands in the line (in a comment or its line end too); the
+    /// line was read up to it, and its text ends before it.
     bool nul_byte = false;
 };
 
-/// As _fgets, from a source of text, and says why it ended and what the
-/// piece lost. Where the read size would cut through a character that the
-/// platform knows (UTF-8 on Windows), the piece ends before it and the next
-/// piece begins with it. dst and info are written only when the result is
-/// piece_status::read.
-piece_status read_line_piece(char* dst, std::int16_t n, line_source& src, piece_info& info);
-
-/// As above, straight from the bytes of f, as _fgets reads them; a null
-/// stream gives piece_status::end.
-piece_status read_line_piece(char* dst, std::int16_t n, std::FILE* f, piece_info& info);
+/// Reads the next whole line of src, up to and including its line feed (or
+/// the end of the text), and leaves it cleaned in line: cut at its first ';',
+/// CR and line feed, tabs made blanks, trailing blanks removed, leading blanks
+/// and tabs skipped. The content before the cut may hold at most max
+/// characters; a comment is read but not kept. line and info are written only
+/// when the result is line_status::read. The work buffer comes from x_malloc.
+line_status read_param_line(line_source& src, std::size_t max, std::string& line, line_info& info);

@@ -10,9 +10,18 @@ using scrivox::put_utf8;
 int
 line_source::raw()
 {
+    if (too_large_)
+        return EOF;
     const int c = std::getc(f_);
-    if (c == EOF && std::ferror(f_))
-        failed_ = true;
+    if (c == EOF) {
+        if (std::ferror(f_))
+            failed_ = true;
+        return EOF;
+    }
+    if (++bytes_ > max_bytes_) {
+        too_large_ = true;
+        return EOF;
+    }
     return c;
 }
 
@@ -97,33 +106,27 @@ line_source::decode()
 int
 line_source::get()
 {
+    if (ended_)
+        return EOF;
     if (!started_)
         start();
-    if (at_ == pending_.size()) {
+    int c = EOF;
+    if (at_ < pending_.size()) {
+        c = static_cast<unsigned char>(pending_[at_++]);
+    } else {
         pending_.clear();
         at_ = 0;
-        if (form_ == form::bytes)
-            return failed_ ? EOF : raw();
-        decode();
-        if (pending_.empty())
-            return EOF;
+        if (form_ == form::bytes) {
+            c = failed_ ? EOF : raw();
+        } else {
+            decode();
+            if (!pending_.empty())
+                c = static_cast<unsigned char>(pending_[at_++]);
+        }
     }
-    return static_cast<unsigned char>(pending_[at_++]);
-}
-
-void
-line_source::put_back(std::string_view bytes)
-{
-    pending_.erase(0, at_);
-    pending_.insert(0, bytes);
-    at_ = 0;
-}
-
-void
-line_source::give_back()
-{
-    for (std::size_t i = pending_.size(); i > at_; --i)
-        std::ungetc(static_cast<unsigned char>(pending_[i - 1]), f_);
-    pending_.clear();
-    at_ = 0;
+    if (c == 0x1A) {
+        ended_ = true;
+        return EOF;
+    }
+    return c;
 }

@@ -95,15 +95,6 @@ is_switch_character(char c)
 
 } // namespace
 
-bool
-switch_takes_path(std::string_view text)
-{
-    if (text.size() < 2 || !is_switch_character(text[0]))
-        return false;
-    const char letter = scrivox::ascii_upper(text[1]);
-    return letter == 'F' || letter == 'N'; // as parse_param takes them
-}
-
 std::int16_t
 parse_param(const char* arg)
 {

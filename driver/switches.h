@@ -2,15 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 /// Applies one switch to the run settings. 0 when it was stored, and also
 /// for a text that is no switch or a letter not in use; -1 when a value was
 /// refused (an address, a character set that -C does not know, -F#-, a value
 /// after -Z), after its message went to standard error.
 std::int16_t parse_param(const char* arg);
-
-/// Whether text is a switch whose value names a file or a directory (-F and
-/// -N, in either case, after either switch character): a part of its value
-/// would name a different one.
-bool switch_takes_path(std::string_view text);

@@ -1,5 +1,5 @@
-// Parameter files of any content: the line reader on its own at two read
-// sizes, then the whole file applied as switches, now and then with the
+// Parameter files of any content: the line reader on its own at two line
+// limits, then the whole file applied as switches, now and then with the
 // heap failing on one of the line reader's allocations.
 #include "driver/line_reader.h"
 #include "driver/param_file.h"
@@ -26,23 +26,23 @@ write_file(const std::uint8_t* data, std::size_t size)
     std::fclose(f);
 }
 
-// Every cleaned line fits the read size and carries none of what the
+// Every cleaned line keeps within the limit and carries none of what the
 // cleaning removes.
 void
-read_lines(std::int16_t n, std::size_t size)
+read_lines(std::size_t max, std::size_t size)
 {
     std::FILE* f = std::fopen(g_path.c_str(), "rb");
     fuzz_check(f != nullptr, "the input file can be read");
-    const auto room = static_cast<std::size_t>(n) + 1;
-    const std::unique_ptr<char[]> dst(new char[room]); // no byte to spare
+    line_source src(f, 1024 * 1024);
+    std::string line;
+    line_info info;
     std::size_t lines = 0;
-    while (char* line = _fgets(dst.get(), n, f)) {
-        fuzz_check(line == dst.get(), "the line is in the caller's buffer");
-        const std::size_t len = std::strlen(line);
-        fuzz_check(len + 1 <= static_cast<std::size_t>(n), "the line fits the read size");
-        fuzz_check(std::strpbrk(line, ";\r\n\t") == nullptr,
-                   "comments, line ends and tabs are gone");
-        fuzz_check(len == 0 || (line[0] != ' ' && line[len - 1] != ' '), "no blank at either end");
+    while (read_param_line(src, max, line, info) == line_status::read) {
+        fuzz_check(line.size() <= max, "the line keeps within the limit");
+        fuzz_check(line.find_first_of(std::string_view(";\r\n\t\0", 5)) == std::string::npos,
+                   "comments, line ends, tabs and NUL bytes are gone");
+        fuzz_check(line.empty() || (line.front() != ' ' && line.back() != ' '),
+                   "no blank at either end");
         fuzz_check(++lines <= size, "every line takes at least one byte");
     }
     std::fclose(f);
@@ -68,8 +68,8 @@ extern "C" int
 LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     write_file(data, size);
-    read_lines(199, size);
-    read_lines(static_cast<std::int16_t>(2 + size % 40), size);
+    read_lines(1024 * 1024, size);
+    read_lines(2 + size % 40, size);
 
     reset_settings();
     // One input in four fails one allocation of the reader, chosen by the last byte.

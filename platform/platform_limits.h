@@ -29,3 +29,16 @@ pending_path_size()
     return 3 * 32768;
 #endif
 }
+
+/// The most characters that a line of a parameter file may hold before its
+/// comment: on DOS what the small heap can spare, elsewhere no limit below
+/// the size of the file.
+constexpr std::size_t
+param_line_max()
+{
+#ifdef SCRIVOX_DOS
+    return 511;
+#else
+    return 1024 * 1024;
+#endif
+}

@@ -20,12 +20,6 @@ text_prefix(const char* text, std::size_t max, std::size_t room)
     return strnlen(text, max < room ? max : room);
 }
 
-std::size_t
-whole_characters(const char*, std::size_t len)
-{
-    return len;
-}
-
 std::string
 param_line_text(const char* line)
 {

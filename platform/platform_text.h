@@ -24,13 +24,6 @@ bool env_text(const char* name, std::string& value);
 /// only, and never more than room bytes).
 std::size_t text_prefix(const char* text, std::size_t max, std::size_t room);
 
-/// How many of the first len bytes of a parameter-file line, where the read
-/// size cuts it, end on a character's boundary: len, or a little less where
-/// the last character goes on behind them. On Windows that is a character of
-/// UTF-8 text, or of a double-byte ANSI code page; on POSIX systems every
-/// byte is a character of its own, and the result is len.
-std::size_t whole_characters(const char* bytes, std::size_t len);
-
 /// A line of a parameter file in the program's own text form. On Windows a
 /// line in UTF-8 stays as it is; any other line is taken in the ANSI code
 /// page, as older editors wrote it.

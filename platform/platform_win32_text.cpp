@@ -138,39 +138,6 @@ text_prefix(const char* text, std::size_t max, std::size_t room)
     return n;
 }
 
-std::size_t
-whole_characters(const char* bytes, std::size_t len)
-{
-    // UTF-8 text whose last character lacks bytes: it goes to the next piece.
-    std::size_t lead = len;
-    while (lead > 0 && len - lead < 3 && is_continuation(bytes[lead - 1]))
-        --lead;
-    if (lead > 0) {
-        --lead;
-        const auto b = static_cast<unsigned char>(bytes[lead]);
-        const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (need > len - lead && is_utf8({bytes, lead}))
-            return lead;
-    }
-    if (is_utf8({bytes, len}))
-        return len;
-    // A double-byte code page: a lead byte must keep its second byte.
-    CPINFO info{};
-    if (::GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1) {
-        std::size_t i = 0;
-        while (i < len) {
-            if (!::IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[i]))) {
-                ++i;
-            } else if (i + 1 == len) {
-                return i;
-            } else {
-                i += 2;
-            }
-        }
-    }
-    return len;
-}
-
 std::string
 param_line_text(const char* line)
 {

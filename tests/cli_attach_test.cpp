@@ -52,6 +52,9 @@ TEST_F(Attach, ListsStandWholeAndNameFiles)
         {"missing",                  {"-Bf", "-Snode_diff.zip gone.zip"},   "", missing + "gone.zip\n"},
         {"dangling link",            {"-Bf", "-Sdangling.zip"},             "", missing + "dangling.zip\n"},
         {"directory",                {"-Bf", "-Sa_dir"},                    "", missing + "a_dir\n"},
+        {"no subject",               {"-Bf"},                               "", "Error: File list names no file\n"},
+        {"an empty subject",         {"-Bf", "-S"},                         "", "Error: File list names no file\n"},
+        {"a blank subject",          {"-Bf", "-S  "},                       "", "Error: File list names no file\n"},
         {"wildcards are the tosser's", {"-Bf", "-S/srv/out/*.zip report?.txt"},
          "/srv/out/*.zip report?.txt", ""},
     };

@@ -57,7 +57,7 @@ TEST_F(SameBytes, AsTheReferenceBuild)
          {"-D2:250/1", "-UJ\xf6rg_M\xfcller", "-T\xc5sa", "-S\xe4\xf6\xfc \xff\x80 Gr\xfc\xdf" "e"},
          "", ""},
         {"every attribute letter, upper and lower case, and unknown ones",
-         {"-D2:250/1", "-Blkphcfrq", "-BADIE", "-Bxz"}, "", ""},
+         {"-D2:250/1", "-Blkphcfrq", "-BADIE", "-Bxz", "-S*.zip"}, "", ""},
         {"zero and the largest address parts",
          {"-O0:32767/0.32767", "-D32767:0/32767.0"}, "", ""},
         {"address parts whose two bytes differ", {"-O2:258/4660.3", "-D3:513/772.7"}, "", ""},

@@ -167,10 +167,11 @@ TEST_F(Injected, EveryCatchableSignalRemovesWhatWasStaged)
 {
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
     // Signals that end a process by default; the sanitizer builds keep
-    // their own handlers for SIGSEGV, SIGBUS and SIGFPE.
-    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGILL,  SIGABRT,   SIGUSR1,
-                           SIGUSR2, SIGALRM, SIGTERM,  SIGXCPU, SIGVTALRM, SIGPROF,
-                           SIGSYS,  SIGPWR,  SIGRTMIN, SIGRTMAX};
+    // their own handlers for SIGSEGV, SIGBUS and SIGFPE. 32 and 33 are the
+    // kernel's first real-time signals, which the C library keeps hidden.
+    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGABRT,   SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF,
+                           SIGSYS,  SIGPWR,  32,      33,      SIGRTMIN,  SIGRTMAX};
     for (const staging& s : stagings)
         for (int sig : signals) {
             SCOPED_TRACE(std::string(s.name) + ", signal " + std::to_string(sig));

@@ -125,23 +125,111 @@ TEST_F(ParamFile, CrLfLineEnds)
     EXPECT_EQ(header_text(&stored_message::subject, tmp / "1.msg"), "DOS subject");
 }
 
-TEST_F(ParamFile, LongLinesAreReadIn198CharacterPieces)
+TEST_F(ParamFile, ALongLineIsOneLine)
 {
-    // 250 characters: a piece of 198 and one of 52, which is a switch of its own.
-    const std::string subject_line =
-        "-S" + std::string(196, 's') + "   -Bp?" + std::string(45, 'k');
-    ASSERT_EQ(subject_line.size(), 250u);
-    // A second piece that is no switch is ignored.
-    const std::string name_line = "-T" + std::string(248, 't');
-    const std::string p = ini("long.ini", "-O2:250/12\n-D1\n" + subject_line + "\n" + name_line);
+    // No part of a line is ever a switch of its own, however long the line:
+    // what follows its switch is the switch's value, cut or judged as such.
+    fs::create_directory(tmp / "other");
+    const std::string long_name(196, 'n');
+    write_bytes(tmp / long_name, "text\n");
+    struct line_case {
+        std::string line;
+        int status;
+        std::string err;
+        std::string to; // the addressee, when a message is written
+    };
+    // clang-format off
+    const line_case cases[] = {
+        {std::string(188, ' ') + "-D2:250/12345",     0, "",                                      "2:250/12345.0"},
+        {"-D2:250/123" + std::string(190, ' ') + "45", 2, "Illegal address 2:250/123" + std::string(190, ' ') + "45, exiting\n", ""},
+        {"-S" + std::string(196, 's') + "/Tpostmaster", 0, "",                                     "2:250/1.0"},
+        {"-S" + std::string(196, 's') + " -Nother",    0, "",                                      "2:250/1.0"},
+        {"-S" + std::string(196, 's') + "   -Bp?" + std::string(45, 'k'), 0, "",                  "2:250/1.0"},
+        {"-F" + long_name + "xyz",                     2, "Error: Can't open file " + long_name + "xyz\n", ""},
+        {"-Nother" + std::string(400, ' ') + "x",      2, "Error: Can't create file other" + std::string(400, ' ') + "x/1.msg\n", ""},
+    };
+    // clang-format on
+    for (const line_case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 4) + "... (" + std::to_string(c.line.size()) + ")");
+        fs::remove(tmp / "1.msg");
+        const std::string p = ini("p.ini", "-O2:250/1\n-D1\n" + c.line + "\n");
+        const run_result r = run({p, "-SHi"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(list_dir(tmp / "other").empty());
+        EXPECT_EQ(read_bytes(tmp / long_name), "text\n");
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, banner);
+            EXPECT_FALSE(fs::exists(tmp / "1.msg"));
+            continue;
+        }
+        EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/1.0) to Sysop (" + c.to + ")\n");
+        EXPECT_EQ(header_text(&stored_message::to, tmp / "1.msg"), "Sysop");
+    }
+}
+
+TEST_F(ParamFile, AFileAttachFromALongLineNamesTheWholeList)
+{
+    // Cut at 198 characters, the list would name every file that the cut
+    // name's wildcard matches.
+    const std::string dir = "/" + std::string(190, 'd') + "/";
+    const std::string p = ini("p.ini", "-O2:250/12\n-D1\n-Bf\n-S" + dir + "node*.zip\n");
+    const run_result r = run({p});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Error: File list longer than 71 characters: " + dir + "node*.zip\n");
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(list_dir(tmp), std::vector<std::string>{"p.ini"});
+}
+
+TEST_F(ParamFile, EndlessAndOversizedFilesAreRefused)
+{
+    write_bytes(tmp / "big.ini", std::string(1024 * 1024 - 4, ';') + "\n-Bk\n");
+    const run_result big = run({"-O2:250/12", "-D1", "@big.ini"});
+    EXPECT_EQ(big.status, 2);
+    EXPECT_EQ(big.err, "Error: File big.ini is larger than 1048576 bytes\n");
+    EXPECT_EQ(big.out, banner);
+
+    // Exactly at the limit the file is read.
+    write_bytes(tmp / "full.ini", std::string(1024 * 1024 - 5, ';') + "\n-Bk\n");
+    const run_result full = run({"-O2:250/12", "-D1", "@full.ini"});
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(full.err, "");
+    fs::remove(tmp / "1.msg");
+
+    // An endless one, as `yes -- -Bk | scrivox @/dev/stdin` gives it: the
+    // run ends by itself.
+    if (program_is_windows() || program_is_dos())
+        return; // no /dev/stdin
+    std::string lines;
+    while (lines.size() <= 2 * 1024 * 1024)
+        lines += "-Bk\n";
+    const run_result endless = run({"-O2:250/12", "-D1", "@/dev/stdin"}, {.input = lines});
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.err, "Error: File /dev/stdin is larger than 1048576 bytes\n");
+    EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"big.ini", "full.ini"}));
+}
+
+TEST_F(ParamFile, CtrlZEndsTheFile)
+{
+    // A file made with COPY CON ends in 0x1A; what follows it is no line.
+    write_bytes(tmp / "data.txt", "text\n");
+    const std::string p = ini("p.ini", "-O2:250/12\r\n-D1\r\n-Ssubject\r\n-B\r\n-Fdata.txt\x1A"
+                                       "\r\n-TNot_read\r\n");
     const run_result r = run({p});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "Warning: Unknown attribute identifier: '?'\n");
-    EXPECT_EQ(r.out, banner + "Message 1 from Scrivox (2:250/12.0) to " + std::string(35, 't') +
-                         " (2:250/1.0)\n");
-    const fs::path msg = tmp / "1.msg";
-    EXPECT_EQ(header_text(&stored_message::subject, msg), std::string(71, 's'));
-    EXPECT_EQ(header_text(&stored_message::to, msg), std::string(35, 't'));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, banner + report(1));
+    EXPECT_EQ(header_text(&stored_message::subject, tmp / "1.msg"), "subject");
+    EXPECT_NE(read_bytes(tmp / "1.msg").find("text\r" + tear), std::string::npos);
+    for (const std::string end : {"-Ssubject\x1A", "-B\x1A"}) {
+        SCOPED_TRACE(end);
+        fs::remove(tmp / "1.msg");
+        const run_result e = run({ini("e.ini", "-O2:250/12\n-D1\n" + end)});
+        EXPECT_EQ(e.status, 0) << e.err;
+        EXPECT_EQ(e.err, "");
+        EXPECT_EQ(header_text(&stored_message::subject, tmp / "1.msg"),
+                  end[1] == 'S' ? "subject" : "");
+    }
 }
 
 TEST_F(ParamFile, UnopenableFilesEndTheRun)
@@ -169,49 +257,7 @@ TEST_F(ParamFile, UnopenableFilesEndTheRun)
     }
 }
 
-TEST_F(ParamFile, APathFromACutLineIsRefused)
-{
-    // The cut names of these lines exist: the run must neither read, nor
-    // write to, nor delete them.
-    const std::string long_name(196, 'n');
-    const std::string short_name(195, 'n');
-    const std::string cut_text = "#" + short_name;
-    write_bytes(tmp / long_name, "text\n");
-    write_bytes(tmp / short_name, "text\n");
-    fs::create_directory(tmp / "other");
-    struct cut_case {
-        std::string line;
-        std::string shown; // the refused piece
-    };
-    // clang-format off
-    const cut_case cases[] = {
-        {"-F" + cut_text + "xyz",                       "-F" + cut_text},
-        {"-F" + long_name + "xyz",                      "-F" + long_name},
-        {"/f" + long_name + "xyz",                      "/f" + long_name},
-        {"-N" + long_name + "/" + std::string(60, 'd'), "-N" + long_name},
-        {"-S" + std::string(196, 's') + " -Nother",     "-Nother"}, // a later piece
-        {"-S" + std::string(196, 's') + "\t/nother;",   "/nother"},
-        {"-F" + std::string(200, 'a'),                  "-F" + std::string(196, 'a')},
-        {"-Nother" + std::string(192, ' ') + "x ; x",   "-Nother"}, // blanks inside the value
-        {"-Nother" + std::string(400, ' ') + "x",       "-Nother"},
-    };
-    // clang-format on
-    for (const cut_case& c : cases) {
-        SCOPED_TRACE(c.line.substr(0, 4) + "... (" + std::to_string(c.line.size()) + ")");
-        const std::string p = ini("p.ini", "-O2:250/12\n-D1\n" + c.line + "\n-B?\n");
-        const run_result r = run({p});
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "Error: Line too long in file p.ini: " + c.shown + "\n");
-        EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(list_dir(tmp),
-                  (std::vector<std::string>{short_name, long_name, "other", "p.ini"}));
-        EXPECT_TRUE(list_dir(tmp / "other").empty());
-        EXPECT_EQ(read_bytes(tmp / short_name), "text\n");
-        EXPECT_EQ(read_bytes(tmp / long_name), "text\n");
-    }
-}
-
-TEST_F(ParamFile, PathsThatFillAWholePieceAreKept)
+TEST_F(ParamFile, PathsOfAnyLengthAreKept)
 {
     // 198 characters and the line end, LF or CR LF: nothing of the name is cut.
     const std::string name(196, 'n');
@@ -264,7 +310,8 @@ TEST_F(ParamFile, ALineWithANulByteIsRefused)
         {"-CUTF-8\0x"s,                                "-CUTF-8"},
         {"-Ssubj\0ect"s,                               "-Ssubj"},
         {"-Nnm ;\0"s + std::string(200, 'c'),          "-Nnm"}, // in a comment
-        {"-S" + std::string(196, 's') + "\0"s,         ""},     // alone in a piece
+        {"-S" + std::string(196, 's') + "\0"s,         "-S" + std::string(196, 's')},
+        {"\0-Ssubject"s,                              ""},
     };
     // clang-format on
     for (const nul_case& c : cases) {

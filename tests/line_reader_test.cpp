@@ -1,11 +1,10 @@
-// The parameter line reader: how a file is cut into cleaned pieces.
+// The parameter line reader: how a file is read as whole, cleaned lines.
 #include "driver/line_reader.h"
 #include "platform/streams.h"
 #include "support/xmem.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,38 +23,25 @@ stream_of(const std::string& bytes)
     return f;
 }
 
-struct piece {
-    std::string text;
-    bool goes_on;
-    bool operator==(const piece&) const = default;
+constexpr std::uint32_t no_size_limit = 1u << 30;
+
+// Every line of the file, as the parameter-file reader reads it, and how
+// the reading ended.
+struct lines_read {
+    std::vector<std::string> lines;
+    line_status ended = line_status::end;
 };
 
-void
-PrintTo(const piece& p, std::ostream* os)
+lines_read
+lines_of(const std::string& bytes, std::size_t max = 1000, std::uint32_t max_bytes = no_size_limit)
 {
-    *os << "{\"" << p.text << "\" (" << p.text.size() << "), " << p.goes_on << "}";
-}
-
-// Every piece of the file, read as the parameter-file reader reads it; the
-// plain _fgets must give the same texts.
-std::vector<piece>
-pieces_of(const std::string& bytes, std::int16_t n = 199)
-{
-    std::vector<piece> got;
+    lines_read got;
     file_ptr f = stream_of(bytes);
-    std::vector<char> dst(static_cast<std::size_t>(n) + 2, '@');
-    piece_info info;
-    while (read_line_piece(dst.data(), n, f.get(), info) == piece_status::read) {
-        EXPECT_EQ(dst[static_cast<std::size_t>(n) + 1], '@') << "wrote past dst[n]";
-        got.push_back({dst.data(), info.line_goes_on});
-    }
-    std::vector<std::string> plain;
-    file_ptr g = stream_of(bytes);
-    while (_fgets(dst.data(), n, g.get()) != nullptr)
-        plain.push_back(dst.data());
-    EXPECT_EQ(plain.size(), got.size());
-    for (std::size_t i = 0; i < plain.size() && i < got.size(); ++i)
-        EXPECT_EQ(plain[i], got[i].text);
+    line_source src(f.get(), max_bytes);
+    std::string line;
+    line_info info;
+    while ((got.ended = read_param_line(src, max, line, info)) == line_status::read)
+        got.lines.push_back(line);
     return got;
 }
 
@@ -69,104 +55,111 @@ TEST(LineReader, CleansEachLine)
 {
     struct clean_case {
         std::string file;
-        std::vector<piece> want;
+        std::vector<std::string> want;
     };
     // clang-format off
     const clean_case cases[] = {
-        {"",                               {}},
-        {"\n\n",                           {{"", false}, {"", false}}},
-        {"  -TJane Doe   ; her name\n",    {{"-TJane Doe", false}}},
-        {"-Sbefore;after\n",               {{"-Sbefore", false}}},
-        {"; -Sall comment\n",              {{"", false}}},
-        {"-Sab\rcd\n-Sef\r\n",             {{"-Sab", false}, {"-Sef", false}}},
-        {"\t -S\ta\tb \t\n",               {{"-S a b", false}}},  // a tab after the letter is a blank
-        {" \t \n",                         {{"", false}}},
-        {"-Sone\n-Slast",                  {{"-Sone", false}, {"-Slast", false}}},
-        {"@other.ini\n",                   {{"@other.ini", false}}}, // for the caller to ignore
-        {"-Sa;b\rc\n",                     {{"-Sa", false}}},
+        {"",                            {}},
+        {"\n\n",                        {"", ""}},
+        {"  -TJane Doe   ; her name\n", {"-TJane Doe"}},
+        {"-Sbefore;after\n",            {"-Sbefore"}},
+        {"; -Sall comment\n",           {""}},
+        {"-Sab\rcd\n-Sef\r\n",          {"-Sab", "-Sef"}},
+        {"\t -S\ta\tb \t\n",            {"-S a b"}},  // a tab after the letter is a blank
+        {" \t \n",                      {""}},
+        {"-Sone\n-Slast",               {"-Sone", "-Slast"}},
+        {"@other.ini\n",                {"@other.ini"}}, // for the caller to ignore
+        {"-Sa;b\rc\n",                  {"-Sa"}},
+        {"-Sa\rb;c\n",                  {"-Sa"}},
     };
     // clang-format on
     for (const clean_case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(pieces_of(c.file), c.want);
+        const lines_read got = lines_of(c.file);
+        EXPECT_EQ(got.lines, c.want);
+        EXPECT_EQ(got.ended, line_status::end);
     }
 }
 
-TEST(LineReader, LongLinesComeInPiecesOf198)
+TEST(LineReader, ALineIsReadWhole)
 {
     struct length_case {
         std::string file;
-        std::vector<piece> want;
+        std::vector<std::string> want;
     };
     // clang-format off
     const length_case cases[] = {
-        {x(197) + "\n",           {{x(197), false}}},
-        {x(198) + "\n",           {{x(198), false}, {"", false}}},   // the line feed alone follows
-        {x(198) + "\r\n",         {{x(198), false}, {"", false}}},
-        {x(198),                  {{x(198), false}}},                // the file ends there
-        {x(199) + "\n",           {{x(198), true},  {"x", false}}},
-        {x(250) + "\n-Sz\n",      {{x(198), true},  {x(52), false}, {"-Sz", false}}},
-        {x(196) + "\r\n",         {{x(196), false}}},
-        {x(197) + "\r\n",         {{x(197), false}, {"", false}}},   // the CR fills the piece
-        {x(396) + "yy\n",         {{x(198), true},  {x(198), true}, {"yy", false}}},
-        {x(198) + "   -Fa.txt\n", {{x(198), true},  {"-Fa.txt", false}}},
+        {x(197) + "\n",                    {x(197)}},
+        {x(198) + "\n",                    {x(198)}},
+        {x(198) + "\r\n",                  {x(198)}},
+        {x(199),                           {x(199)}},
+        {x(250) + "\n-Sz\n",               {x(250), "-Sz"}},
+        {x(198) + "   -Fa.txt\n",          {x(198) + "   -Fa.txt"}}, // one line, one switch
+        {"-Nnet ;" + x(5000) + "\n-Sz\n",  {"-Nnet", "-Sz"}},
+        {"-Nnet" + std::string(300, ' '),  {"-Nnet"}},
     };
     // clang-format on
     for (const length_case& c : cases) {
         SCOPED_TRACE(c.file.size());
-        EXPECT_EQ(pieces_of(c.file), c.want);
+        EXPECT_EQ(lines_of(c.file).lines, c.want);
     }
 }
 
-TEST(LineReader, SmallReadSizes)
+TEST(LineReader, AContentLongerThanTheLimitIsRefused)
 {
-    EXPECT_EQ(pieces_of("abcdefgh\n", 5), (std::vector<piece>{
-                                              {"abcd", true },
-                                              {"efgh", false},
-                                              {"",     false}
-    }));
-    EXPECT_EQ(pieces_of("ab\n", 2), (std::vector<piece>{
-                                        {"a", true },
-                                        {"b", false},
-                                        {"",  false}
-    }));
-    EXPECT_EQ(pieces_of("ab\n", 1), std::vector<piece>{}); // no room for a character
+    struct limit_case {
+        std::string file;
+        std::vector<std::string> want;
+        line_status ended;
+    };
+    // clang-format off
+    const limit_case cases[] = {
+        {"-Sa\n" + x(10) + "\n",         {"-Sa", x(10)}, line_status::end},
+        {"-Sa\n" + x(11) + "\n-Sb\n",    {"-Sa"},        line_status::too_long},
+        {x(10) + ";" + x(100) + "\n",    {x(10)},        line_status::end}, // a comment is not kept
+        {x(10) + "\r" + x(100) + "\n",   {x(10)},        line_status::end},
+    };
+    // clang-format on
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const lines_read got = lines_of(c.file, 10);
+        EXPECT_EQ(got.lines, c.want);
+        EXPECT_EQ(got.ended, c.ended);
+    }
 }
 
-TEST(LineReader, FailuresEndTheFile)
+TEST(LineReader, CtrlZEndsTheFileAndTheSizeLimitHolds)
 {
-    char dst[200];
-    EXPECT_EQ(_fgets(dst, 199, nullptr), nullptr);
+    EXPECT_EQ(lines_of("-Sa\n-Fdata.txt\x1A\r\n-Sb\n").lines,
+              (std::vector<std::string>{"-Sa", "-Fdata.txt"}));
+    EXPECT_EQ(lines_of("-Sa\n\x1A").lines, std::vector<std::string>{"-Sa"});
+    EXPECT_EQ(lines_of("\x1A-Sa\n").lines, std::vector<std::string>{});
 
-    file_ptr f = stream_of("-Sfirst\n");
-    x_malloc_fail_nth(1);
-    EXPECT_EQ(_fgets(dst, 199, f.get()), nullptr);
-    x_malloc_fail_nth(0);
-    ASSERT_EQ(_fgets(dst, 199, f.get()), dst); // nothing was read meanwhile
-    EXPECT_STREQ(dst, "-Sfirst");
-
-    // Reading a stream open for writing only is a read error.
-    char path[] = "/tmp/line_reader_test_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    file_ptr w(fdopen(fd, "w"));
-    std::fputs("-Sx\n", w.get());
-    std::fflush(w.get());
-    EXPECT_EQ(_fgets(dst, 199, w.get()), nullptr);
-    std::remove(path);
+    // The limit counts the file's bytes, a comment's and the line ends' too.
+    const lines_read at = lines_of("-Sa\n;cc\n", 1000, 8);
+    EXPECT_EQ(at.lines, (std::vector<std::string>{"-Sa", ""}));
+    EXPECT_EQ(at.ended, line_status::end);
+    const lines_read over = lines_of("-Sa\n;ccc\n", 1000, 8);
+    EXPECT_EQ(over.lines, std::vector<std::string>{"-Sa"});
+    EXPECT_EQ(over.ended, line_status::too_large);
 }
 
 TEST(LineReader, SaysWhyItEnded)
 {
-    char dst[200];
-    piece_info info;
-    EXPECT_EQ(read_line_piece(dst, 199, nullptr, info), piece_status::end);
     file_ptr f = stream_of("-Sfirst\n");
+    line_source src(f.get(), no_size_limit);
+    std::string line;
+    line_info info;
     x_malloc_fail_nth(1);
-    EXPECT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::no_memory);
+    EXPECT_EQ(read_param_line(src, 1000, line, info), line_status::no_memory);
     x_malloc_fail_nth(0);
-    EXPECT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::read);
-    EXPECT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::end);
+
+    // A line longer than the first block takes a bigger one, which may fail too.
+    file_ptr g = stream_of(x(300) + "\n");
+    line_source long_src(g.get(), no_size_limit);
+    x_malloc_fail_nth(2);
+    EXPECT_EQ(read_param_line(long_src, 1000, line, info), line_status::no_memory);
+    x_malloc_fail_nth(0);
 
     file_ptr w(std::tmpfile());
     ASSERT_NE(w, nullptr);
@@ -174,34 +167,34 @@ TEST(LineReader, SaysWhyItEnded)
     std::rewind(w.get());
     file_ptr r(fdopen(dup(fileno(w.get())), "w")); // open for writing only
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(read_line_piece(dst, 199, r.get(), info), piece_status::read_error);
+    line_source failing(r.get(), no_size_limit);
+    EXPECT_EQ(read_param_line(failing, 1000, line, info), line_status::read_error);
 }
 
-TEST(LineReader, TellsWhatTheCleaningCut)
+TEST(LineReader, TellsOfANulByte)
 {
-    struct info_case {
+    struct nul_case {
         std::string file;
-        bool line_goes_on, content_goes_on, nul_byte;
+        std::string text; // the line up to the NUL, cleaned
+        bool nul_byte;
     };
     // clang-format off
-    const info_case cases[] = {
-        {"-Fa\n",                          false, false, false},
-        {"-Fa" + std::string(196, 'x'),    true,  true,  false},
-        {"-Fa;" + std::string(196, 'x'),   true,  false, false}, // the comment goes on
-        {"-Fa\r" + std::string(196, 'x'), true,  false, false},
-        {std::string("-Fa\0b\n", 6),      false, false, true },
-        {std::string("-Fa;\0\n", 6),      false, false, true }, // in the comment too
-        {std::string("\0-Fa\n", 5),       false, false, true },
+    const nul_case cases[] = {
+        {"-Fa\n",                      "-Fa", false},
+        {std::string("-Fa\0b\n", 6),   "-Fa", true },
+        {std::string("-Fa;\0\n", 6),   "-Fa", true }, // in the comment too
+        {std::string("-Fa\r\0\n", 6),  "-Fa", true },
+        {std::string("\0-Fa\n", 5),    "",    true },
     };
     // clang-format on
-    for (const info_case& c : cases) {
+    for (const nul_case& c : cases) {
         SCOPED_TRACE(c.file.substr(0, 6));
         file_ptr f = stream_of(c.file);
-        char dst[200];
-        piece_info info;
-        ASSERT_EQ(read_line_piece(dst, 199, f.get(), info), piece_status::read);
-        EXPECT_EQ(info.line_goes_on, c.line_goes_on);
-        EXPECT_EQ(info.content_goes_on, c.content_goes_on);
+        line_source src(f.get(), no_size_limit);
+        std::string line;
+        line_info info;
+        ASSERT_EQ(read_param_line(src, 1000, line, info), line_status::read);
+        EXPECT_EQ(line, c.text);
         EXPECT_EQ(info.nul_byte, c.nul_byte);
     }
 }
@@ -229,6 +222,7 @@ TEST(LineReader, ByteOrderMarksAndUtf16)
         {utf16(u"-S\U0001F600\n", false),  {"-S\xF0\x9F\x98\x80"}},    // a surrogate pair
         {utf16(u"-S\xD800x\n", false),     {"-S\xED\xA0\x80x"}},        // a surrogate alone
         {utf16(u"-S\xDC00", true),          {"-S\xED\xB0\x80"}},
+        {utf16(u"-Sa\n\x1A-Sb\n", false),   {"-Sa"}},                    // Ctrl-Z ends it here too
         {"\xEF\xBB\xBF-Sutf-8\n",          {"-Sutf-8"}},
         {"\xEF\xBB-S\n",                   {"\xEF\xBB-S"}},             // no mark: bytes
         {"\xFF-S\n",                        {"\xFF-S"}},
@@ -238,24 +232,15 @@ TEST(LineReader, ByteOrderMarksAndUtf16)
     // clang-format on
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.file.substr(0, 8));
-        file_ptr f = stream_of(c.file);
-        line_source src(f.get());
-        std::vector<std::string> got;
-        char dst[200];
-        piece_info info;
-        while (read_line_piece(dst, 199, src, info) == piece_status::read)
-            got.push_back(dst);
-        EXPECT_EQ(got, c.want);
-        EXPECT_FALSE(src.failed());
+        const lines_read got = lines_of(c.file);
+        EXPECT_EQ(got.lines, c.want);
+        EXPECT_EQ(got.ended, line_status::end);
     }
 
     // An odd byte at the end cuts a code unit in two.
-    file_ptr f = stream_of(utf16(u"-Sa\n-Sb", false) + "c");
-    line_source src(f.get());
-    char dst[200];
-    piece_info info;
-    EXPECT_EQ(read_line_piece(dst, 199, src, info), piece_status::read);
-    EXPECT_EQ(read_line_piece(dst, 199, src, info), piece_status::broken);
+    const lines_read odd = lines_of(utf16(u"-Sa\n-Sb", false) + "c");
+    EXPECT_EQ(odd.lines, std::vector<std::string>{"-Sa"});
+    EXPECT_EQ(odd.ended, line_status::broken);
 }
 
 } // namespace
