@@ -80,7 +80,7 @@ cleaned(char* content)
 } // namespace
 
 line_status
-read_param_line(line_source& src, std::size_t max, std::string& line, line_info& info)
+_fgets(line_source& src, std::size_t max, std::string& line, line_info& info)
 {
     line_buffer content;
     if (!content.start())

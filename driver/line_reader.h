@@ -30,4 +30,4 @@ struct line_info {
 /// and tabs skipped. The content before the cut may hold at most max
 /// characters; a comment is read but not kept. line and info are written only
 /// when the result is line_status::read. The work buffer comes from x_malloc.
-line_status read_param_line(line_source& src, std::size_t max, std::string& line, line_info& info);
+line_status _fgets(line_source& src, std::size_t max, std::string& line, line_info& info);

@@ -42,10 +42,10 @@ keep_largest(const char* name, void* ctx)
 int
 findnum(const char* path, const char* ext, staged_leftovers* leftovers)
 {
-    // A directory that cannot be opened yields no names: creating the
-    // message in it then fails and says so, or, where it may be written and
-    // searched but not read, the name that is free is taken. One that fails
-    // part-way hid names that may be the largest.
+    // A directory that is missing or may not be read yields no names:
+    // creating the message in it then fails and says so, or, where it may be
+    // written and searched but not read, the name that is free is taken. One
+    // that fails otherwise hid names that may be the largest.
     int num = 0;
     if (scan_dir_files(path, ext, keep_largest, &num, leftovers) == scan_incomplete)
         return -1;

@@ -11,8 +11,7 @@ constexpr int msg_number_max = 32767; // numbers are signed 16-bit
 /// 1 when there is none. Only files count. A name is read as "%d" reads it
 /// once cut at its first '.'; numbers below 1 and above msg_number_max count
 /// as none. The result is msg_number_max + 1 when the directory already holds
-/// the highest number: the caller must refuse it; -1 when the directory could be opened but
-/// not read to its end. The names of temporary files of staged files that the
-/// search passes go to leftovers, when given. Creates, reserves and removes
-/// nothing.
+/// the highest number: the caller must refuse it; -1 when the directory exists but could not
+/// be opened or read to its end for a failure of the system. The names of temporary files of staged
+/// files that the search passes go to leftovers, when given. Creates, reserves and removes nothing.
 int findnum(const char* path, const char* ext, staged_leftovers* leftovers = nullptr);

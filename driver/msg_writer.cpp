@@ -7,6 +7,7 @@
 #include "msg_number.h"
 #include "msgid_serial.h"
 #include "platform/dir_scan.h"
+#include "platform/held_dir.h"
 #include "platform/input_file.h"
 #include "platform/platform_text.h"
 #include "platform/staged_file.h"
@@ -33,6 +34,19 @@ std::string
 msg_path(int num)
 {
     return out_dir + std::to_string(num) + ".msg";
+}
+
+// The netmail directory as the run reaches it: held open from the start.
+held_dir netmail;
+
+// The path of a file of the run in the netmail directory, as messages name
+// it.
+std::string
+shown(const std::string& reached)
+{
+    const std::string& prefix = netmail.prefix();
+    return reached.compare(0, prefix.size(), prefix) == 0 ? out_dir + reached.substr(prefix.size())
+                                                          : reached;
 }
 
 // The netmail directory as messages name it.
@@ -156,8 +170,12 @@ std::int16_t
 first_free_number(int& num)
 {
     staged_leftovers leftovers;
-    num = findnum(out_dir.c_str(), ".msg", &leftovers);
-    sweep_stale_temporaries(out_dir.c_str(), leftovers);
+    if (netmail.open(out_dir) == 0) {
+        num = findnum(netmail.prefix().c_str(), ".msg", &leftovers);
+        sweep_stale_temporaries(netmail.prefix().c_str(), leftovers);
+    } else {
+        num = -1;
+    }
     if (num < 0) {
         // Some names went unseen: any number could be one in use.
         print_diagnostic("Error: Can't read directory %s\n", dir_name());
@@ -222,15 +240,17 @@ stage_message(staged_msg& msg, int num, msg_text& text)
 {
     MSG_HDR M_HEADER{};
     fill_header(M_HEADER);
-    if (msg.file.create(out_dir.c_str()) != 0) {
+    if (msg.file.create(netmail.prefix().c_str()) != 0) {
         print_diagnostic("Error: Can't create file %s\n", msg_path(num).c_str());
         return -1;
     }
     // One reading of the clock for the date text and the offset from UTC.
     msg.when = std::time(nullptr);
     fix_date_at(M_HEADER.date_time, msg.when);
-    msg.serial = next_msgid_serial(out_dir);
+    msg.serial = next_msgid_serial(netmail.prefix(), out_dir);
     unsigned long long nul_at = 0;
+    if (text.stream != nullptr && may_wait(text.stream))
+        msg.file.keep_fresh();
     switch (write_message(msg.file, M_HEADER, text.stream, msg.when,
                           msg.serial.for_message(msg.when, num), msg.serial_at, nul_at)) {
     case failure::none:
@@ -262,12 +282,12 @@ std::int16_t
 publish_at_free_number(staged_msg& msg, int& num, std::string& path)
 {
     for (path = msg_path(num);; path = msg_path(num)) {
-        switch (msg.file.publish(path.c_str())) {
+        switch (msg.file.publish((netmail.prefix() + std::to_string(num) + ".msg").c_str())) {
         case publish_result::published:
             return 0;
         case publish_result::published_twice:
             print_diagnostic("Warning: Can't delete file %s, a second name of %s\n",
-                             msg.file.temp_name().c_str(), path.c_str());
+                             shown(msg.file.temp_name()).c_str(), path.c_str());
             return 0;
         case publish_result::failed:
             print_diagnostic("Error: Can't create file %s\n", path.c_str());
@@ -296,7 +316,7 @@ std::int16_t
 finish_text(msg_text& text, const std::string& path)
 {
     std::int16_t rc = 0;
-    if (sync_dir(out_dir.c_str()) != 0) {
+    if (sync_dir(netmail.prefix().c_str()) != 0) {
         if (text.killrep)
             print_diagnostic(
                 "Warning: Can't sync directory %s: %s may not survive a crash; file %s is kept\n",

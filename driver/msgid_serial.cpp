@@ -41,12 +41,12 @@ parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
 } // namespace
 
 msgid_serial
-next_msgid_serial(const std::string& dir)
+next_msgid_serial(const std::string& dir, const std::string& shown_dir)
 {
     msgid_serial s;
-    s.path = dir + serial_file_name;
+    s.path = shown_dir + serial_file_name;
     locked_file f;
-    switch (f.open(s.path.c_str(), lock_wait_ms)) {
+    switch (f.open((dir + serial_file_name).c_str(), lock_wait_ms)) {
     case 0:
         break;
     case locked_file::not_shared:

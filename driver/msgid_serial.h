@@ -44,14 +44,15 @@ struct msgid_serial {
 };
 
 /// The serial of the next MSGID line of a message into dir (a prefix as it
-/// stands before a file name): the clock in seconds when that is larger than
+/// stands before a file name; shown_dir is the prefix that messages give of
+/// the same directory, for path): the clock in seconds when that is larger than
 /// every serial given before for dir, else one more than the last one. Runs
 /// at the same time take turns on the file that keeps the last serial, so
 /// they never share one. A file that cannot be used gives a problem to warn
 /// of, and for_message then derives the serial from the clock and the message
 /// number; it never stops a message. A file that holds anything but a serial,
 /// or that has a second name, is never written. Prints nothing.
-msgid_serial next_msgid_serial(const std::string& dir);
+msgid_serial next_msgid_serial(const std::string& dir, const std::string& shown_dir);
 
 /// Warns on standard error of the problem that s carries, if any: once the
 /// message is written, since only a written message has a serial to doubt.

@@ -25,7 +25,7 @@ apply_lines(std::FILE* f, const char* path)
     std::string line;
     for (unsigned long number = 1;; ++number) {
         line_info info;
-        switch (read_param_line(text, param_line_max(), line, info)) {
+        switch (_fgets(text, param_line_max(), line, info)) {
         case line_status::read:
             break;
         case line_status::end:

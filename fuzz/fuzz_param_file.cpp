@@ -37,7 +37,7 @@ read_lines(std::size_t max, std::size_t size)
     std::string line;
     line_info info;
     std::size_t lines = 0;
-    while (read_param_line(src, max, line, info) == line_status::read) {
+    while (_fgets(src, max, line, info) == line_status::read) {
         fuzz_check(line.size() <= max, "the line keeps within the limit");
         fuzz_check(line.find_first_of(std::string_view(";\r\n\t\0", 5)) == std::string::npos,
                    "comments, line ends, tabs and NUL bytes are gone");

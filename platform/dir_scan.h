@@ -31,8 +31,11 @@ std::int16_t scan_dir_files(const char* dir, const char* suffix, dir_name_fn eac
                             staged_leftovers* leftovers = nullptr);
 
 /// What scan_dir_files gives besides 0 (the whole directory was read).
-constexpr std::int16_t scan_not_opened = -1; // the directory cannot be opened; nothing was passed
-constexpr std::int16_t scan_incomplete = -2; // reading failed part-way; some names were passed
+// The directory is missing, is none, or may not be read; nothing was passed.
+constexpr std::int16_t scan_not_opened = -1;
+// Opening or reading failed otherwise (an I/O error, no descriptors, no
+// memory); some names may have been passed.
+constexpr std::int16_t scan_incomplete = -2;
 
 /// Removes those of the temporary files named (as a scan of the directory dir
 /// found them) that a killed run left: a regular file with the exact name of

@@ -79,6 +79,12 @@ stdout_was_closed()
 }
 
 bool
+may_wait(std::FILE*)
+{
+    return false;
+}
+
+bool
 wait_for_input(std::FILE*)
 {
     return false; // DOS reads wait until they have something

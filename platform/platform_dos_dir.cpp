@@ -2,6 +2,7 @@
 // with the mask 22h (hidden and archive), as the program first had it.
 #include "dir_scan.h"
 #include "dosrt/dos.h"
+#include "held_dir.h"
 #include "platform_names.h"
 
 #include <string>
@@ -76,5 +77,15 @@ std::int16_t
 sync_dir(const char*)
 {
     // DOS writes a directory entry when the file is closed or committed.
+    return 0;
+}
+
+held_dir::~held_dir() = default;
+
+// DOS runs one program at a time: nothing renames the directory during a run.
+std::int16_t
+held_dir::open(const std::string& dir)
+{
+    prefix_ = dir;
     return 0;
 }

@@ -45,6 +45,17 @@ commit_handle(std::uint16_t h)
 
 namespace staged_sys {
 
+// DOS runs one program at a time: no other sweeps while a run waits.
+void
+start_renewal(int)
+{
+}
+
+void
+stop_renewal()
+{
+}
+
 create_status
 create_new(const char* path, int& fd)
 {
@@ -140,6 +151,7 @@ staged_file::commit()
 {
     if (fd_ < 0 || committed_)
         return -1;
+    staged_sys::stop_renewal();
     if (!commit_handle(handle_of(fd_)))
         return -1;
     committed_ = true;

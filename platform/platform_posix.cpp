@@ -161,6 +161,13 @@ wait_for_input(std::FILE* f)
     return true;
 }
 
+bool
+may_wait(std::FILE* f)
+{
+    struct stat st {};
+    return ::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode);
+}
+
 std::FILE*
 open_stdin_read()
 {

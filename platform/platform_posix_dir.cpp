@@ -1,9 +1,11 @@
 // Directory services on POSIX systems.
 #include "dir_scan.h"
+#include "held_dir.h"
 #include "platform_names.h"
 #include "platform_posix_entry.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -19,6 +21,16 @@ const char*
 dir_or_cwd(const char* dir)
 {
     return dir[0] == '\0' ? "." : dir;
+}
+
+// Errors of a directory that is missing, is none, or may not be read: the
+// run goes on with the name, and creating the message says what is wrong
+// (or, where the directory may be searched and written, the free name is
+// taken). Any other error is one of the system's.
+bool
+want_of_directory(int err)
+{
+    return err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP || err == ENAMETOOLONG;
 }
 
 // Only files count, as the DOS search skips directories and system files.
@@ -85,7 +97,7 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
 {
     DIR* d = ::opendir(dir_or_cwd(dir));
     if (d == nullptr)
-        return scan_not_opened;
+        return want_of_directory(errno) ? scan_not_opened : scan_incomplete;
     std::int16_t rc = 0;
     for (;;) {
         errno = 0;
@@ -134,4 +146,38 @@ sync_dir(const char* dir)
     if (::close(fd) != 0 && errno != EINTR)
         rc = -1;
     return rc == 0 ? 0 : -1;
+}
+
+held_dir::~held_dir()
+{
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
+// Linux reaches an open directory by a path of its own: the descriptor's
+// entry under /proc leads to the directory itself, whatever its name is now,
+// and every call that takes a path then works inside it. A directory that
+// may be searched but not read is held by its path alone (O_PATH).
+std::int16_t
+held_dir::open(const std::string& dir)
+{
+    prefix_ = dir;
+#if defined(__linux__)
+    const char* name = dir_or_cwd(dir.c_str());
+    int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return want_of_directory(errno) ? 0 : -1;
+    handle_ = fd;
+    char through[32];
+    std::snprintf(through, sizeof through, "/proc/self/fd/%d/", fd);
+    // Without /proc (a chroot, a container without it) the name it is.
+    struct stat held {
+    }, reached{};
+    if (::fstat(fd, &held) == 0 && ::stat(through, &reached) == 0 &&
+        held.st_dev == reached.st_dev && held.st_ino == reached.st_ino)
+        prefix_ = through;
+#endif
+    return 0;
 }

@@ -364,6 +364,7 @@ staged_file::commit()
 {
     if (fd_ < 0 || committed_)
         return -1;
+    staged_sys::stop_renewal();
     if (::fsync(fd_) != 0)
         return -1;
     committed_ = true;

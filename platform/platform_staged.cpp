@@ -155,8 +155,16 @@ staged_file::drop_temp_name()
 }
 
 void
+staged_file::keep_fresh()
+{
+    if (!committed_)
+        staged_sys::start_renewal(fd_);
+}
+
+void
 staged_file::discard()
 {
+    staged_sys::stop_renewal();
     const signal_hold hold;
     if (fd_ >= 0) {
         staged_sys::close_file(fd_);

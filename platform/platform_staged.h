@@ -43,6 +43,12 @@ void restore_signals();
 /// removed only while it still leads to the open file. Async-signal-safe.
 void remove_pending_file(const char* path, int fd, bool check_identity);
 
+/// Renews the modification time of the open file fd every hour, until
+/// stop_renewal (or the next start_renewal); where the platform cannot, or
+/// the caller keeps the signal it takes for its own, nothing.
+void start_renewal(int fd);
+void stop_renewal();
+
 } // namespace staged_sys
 
 /// What a signal that ends the process must remove.

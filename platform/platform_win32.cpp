@@ -107,6 +107,13 @@ stdout_was_closed()
 }
 
 bool
+may_wait(std::FILE* f)
+{
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
+    return h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK;
+}
+
+bool
 wait_for_input(std::FILE*)
 {
     return false; // the C runtime reads no handle without waiting

@@ -1,6 +1,7 @@
 // Directory services on Windows: the system's directory search, filtered by
 // attributes as the DOS search with the mask 0x22 (hidden and archive) is.
 #include "dir_scan.h"
+#include "held_dir.h"
 #include "platform_names.h"
 #include "platform_win32_path.h"
 
@@ -58,6 +59,16 @@ sweep_if_stale(const std::wstring& path, ULONGLONG now)
     ::CloseHandle(h);
 }
 
+// Failures of the system itself, not of the directory's name or rights: a
+// directory that fails so is not taken as an empty one.
+bool
+system_failure(DWORD err)
+{
+    return err == ERROR_NOT_ENOUGH_MEMORY || err == ERROR_OUTOFMEMORY ||
+           err == ERROR_TOO_MANY_OPEN_FILES || err == ERROR_NO_SYSTEM_RESOURCES ||
+           err == ERROR_IO_DEVICE || err == ERROR_CRC || err == ERROR_GEN_FAILURE;
+}
+
 } // namespace
 
 void
@@ -81,8 +92,12 @@ scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
     // nothing from a directory that cannot be searched.
     WIN32_FIND_DATAW found;
     const HANDLE h = ::FindFirstFileW((prefix + L'*').c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : scan_not_opened;
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND)
+            return 0;
+        return system_failure(err) ? scan_incomplete : scan_not_opened;
+    }
     do {
         const std::string name = narrow(found.cFileName);
         if (ends_with_nocase(name, suffix)) {
@@ -129,4 +144,28 @@ sync_dir(const char* dir)
     ::CloseHandle(h);
     const bool disk_failed = err == ERROR_IO_DEVICE || err == ERROR_DISK_FULL || err == ERROR_CRC;
     return disk_failed ? -1 : 0;
+}
+
+held_dir::~held_dir()
+{
+    if (handle_ != -1)
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+// Windows reaches no file through an open directory, but a directory that
+// is open without sharing deletion cannot be renamed or removed: the name
+// leads to the same directory for as long as the run holds it. The handle
+// reads the directory's list, so that its sharing counts.
+std::int16_t
+held_dir::open(const std::string& dir)
+{
+    prefix_ = dir;
+    const HANDLE h =
+        ::CreateFileW(wide_path(dir.c_str()).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return system_failure(::GetLastError()) ? -1 : 0;
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return 0;
 }

@@ -170,6 +170,7 @@ staged_file::commit()
 {
     if (fd_ < 0 || committed_)
         return -1;
+    staged_sys::stop_renewal();
     bool flushed = false, closed = false;
     {
         const signal_hold hold;

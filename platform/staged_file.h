@@ -47,6 +47,12 @@ class staged_file {
     /// (a full disk or a file size limit included).
     std::int16_t write(const void* data, std::size_t size);
 
+    /// Until commit or discard, renews the file's modification time every
+    /// hour: a run that waits for its text (a pipe, a FIFO, a terminal) for
+    /// longer than the sweep's age keeps a file that no sweep of any program
+    /// takes for a killed run's leftover, whether it sees the run's mark or not.
+    void keep_fresh();
+
     /// Forces the contents to the disk; required before publish. 0, or -1
     /// on failure.
     std::int16_t commit();

@@ -26,6 +26,11 @@ bool stdout_was_closed();
 /// False for any other failure. Prints nothing.
 bool wait_for_input(std::FILE* f);
 
+/// Whether reading f may wait on another program for as long as it likes:
+/// f is no file on a disk (a pipe, a FIFO, a terminal). False where the
+/// platform runs one program at a time.
+bool may_wait(std::FILE* f);
+
 /// Standard input, read in binary where the platform has a text mode, so that
 /// CR LF stays CR LF; null when the program was started with it closed. The
 /// caller does not close it.

@@ -193,6 +193,52 @@ TEST_F(Injected, EveryCatchableSignalRemovesWhatWasStaged)
         }
 }
 
+// The netmail directory renamed, and a new one made in its place, while a
+// run waits for its text: the message lands in the directory that the run
+// opened, under its new name, and nothing is left in either.
+TEST_F(Injected, ADirectoryRenamedMidRunKeepsTheRunsFiles)
+{
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
+    for (const staging& s : stagings) {
+        SCOPED_TRACE(s.name);
+        const pid_t pid = start_program({"-D2:250/1", "-Ffifo"},
+                                        {.cwd = tmp, .env = env, .in_child = child_with(s)},
+                                        tmp / "out", tmp / "err");
+        ASSERT_GT(pid, 0);
+        const int fd = open_fifo_writer(tmp / "fifo");
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "the text", 8), 8);
+        EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
+        fs::rename(tmp / "net", tmp / "net_old");
+        fs::create_directory(tmp / "net");
+        close(fd);
+        EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "err");
+        EXPECT_EQ(read_bytes(tmp / "err"), accepted);
+        EXPECT_EQ(list_dir(tmp / "net_old"), std::vector<std::string>{"1.msg"});
+        EXPECT_TRUE(read_bytes(tmp / "net_old" / "1.msg").ends_with("the text" + tear));
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+        fs::remove_all(tmp / "net_old");
+    }
+}
+
+// A directory that exists but fails to open for a failure of the system
+// (here no descriptor is left) is no empty directory to number from 1.
+TEST_F(Injected, ADirectoryThatFailsToOpenEndsTheRun)
+{
+    write_bytes(tmp / "net" / "7.msg", "an earlier message");
+    for (int err : {EMFILE, EIO, ENOMEM}) {
+        SCOPED_TRACE(err);
+        const std::vector<denied_call> calls = {
+            {SYS_openat, err, 2, O_DIRECTORY, O_DIRECTORY}
+        };
+        const run_result r =
+            run({"-D2:250/1"}, {.env = env, .in_child = child_with(stagings[0], calls)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, accepted + "Error: Can't read directory net/\n");
+        EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"7.msg"});
+    }
+}
+
 // The paths in a trace of the files a run created (open with O_CREAT that
 // returned a descriptor) and of the names it removed.
 struct file_trace {
@@ -282,7 +328,8 @@ TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
         const run_result r = run({"-D2:250/1", "-SThrough"}, o);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{planted, "1.msg"}));
-        EXPECT_NE(read_bytes(tmp / "trace").find("\"net/" + planted + "\""), std::string::npos)
+        // The run reaches the directory through the descriptor it holds.
+        EXPECT_NE(read_bytes(tmp / "trace").find("/" + planted + "\""), std::string::npos)
             << "the run never tried the planted name";
         expect_left_alone(p, c, tmp / "outside");
         fs::remove_all(tmp / "net");
@@ -508,6 +555,53 @@ TEST_F(Injected, ALiveRunKeepsItsTemporaryFileFromTheSweep)
         0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
     EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{"1.msg", "2.msg", "3.msg"}));
+}
+
+// A run that waits for its text for longer than the sweep's age renews its
+// temporary file every hour, so that a sweeper that looks at the age alone
+// (one of another kind sees no lock of this run) never finds it old. The
+// file is made 40 hours old, and the run's timers run an hour a second.
+TEST_F(Injected, AWaitingRunKeepsItsTemporaryFileYoung)
+{
+    if (!program_takes_preload())
+        GTEST_SKIP() << "the timers are sped up by a preloaded library, which a static program "
+                        "does not load (the sanitizer build runs this)";
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    const std::vector<std::string> fast = {
+        "ADDRESS=2:250/12", "MAIL=net", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+        std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB, "SCRIVOX_TIMER_SCALE=3600"};
+    const pid_t live = start_program({"-D2:250/1", "-Ffifo"},
+                                     {.cwd = tmp, .env = fast, .in_child = child_with(stagings[1])},
+                                     tmp / "live.out", tmp / "live.err");
+    ASSERT_GT(live, 0);
+    const int fd = open_fifo_writer(tmp / "fifo");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "the first half, ", 16), 16);
+    ASSERT_TRUE(wait_until_staged(live, tmp / "net"));
+    const std::vector<std::string> staged = list_dir(tmp / "net");
+    ASSERT_EQ(staged.size(), 1u);
+    const fs::path temp = tmp / "net" / staged[0];
+    const std::time_t long_ago = std::time(nullptr) - 40 * 3600;
+    const timespec old[2] = {
+        {long_ago, 0},
+        {long_ago, 0}
+    };
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.c_str(), old, 0), 0);
+
+    bool renewed = false;
+    for (int i = 0; i < 100 && !renewed; ++i) {
+        usleep(50 * 1000);
+        struct stat st {};
+        renewed = stat(temp.c_str(), &st) == 0 &&
+                  std::time(nullptr) - st.st_mtime < 36 * 3600; // the sweep's age
+    }
+    EXPECT_TRUE(renewed) << "a sweeper that sees no lock would take the live run's file";
+    ASSERT_EQ(write(fd, "the second half\r\n", 17), 17);
+    close(fd);
+    EXPECT_EQ(wait_program(live), 0) << read_bytes(tmp / "live.err");
+    EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+    EXPECT_TRUE(
+        read_bytes(tmp / "net" / "1.msg").ends_with("the first half, the second half\r\n" + tear));
 }
 
 // A '#' text that another program replaces in the very moment of its

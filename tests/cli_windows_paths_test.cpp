@@ -197,10 +197,10 @@ TEST_F(WindowsPaths, NamesAndSubjectInTheAnsiCodePageOrRefused)
     EXPECT_EQ(msg.substr(36, 36), std::string(35, '\xcd') + '\0');
 }
 
-TEST_F(WindowsPaths, ALongLineIsCutBetweenCharacters)
+TEST_F(WindowsPaths, ALongUtf8LineIsReadWhole)
 {
-    // 198 bytes end in the middle of the 66th euro sign: it starts the next
-    // piece, and the first stays UTF-8 rather than becoming ANSI mojibake.
+    // 71 euro signs, 213 bytes of UTF-8: the line is one value, all of it
+    // in the ANSI code page, none of it mojibake.
     std::string euros;
     for (int i = 0; i < 71; ++i)
         euros += "€";
@@ -209,7 +209,7 @@ TEST_F(WindowsPaths, ALongLineIsCutBetweenCharacters)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, accepted);
     const std::string msg = read_bytes(tmp / "net" / "1.msg");
-    EXPECT_EQ(subject_of(msg), std::string(65, '\x80'));
+    EXPECT_EQ(subject_of(msg), std::string(71, '\x80'));
     EXPECT_EQ(msg.substr(0, 36), std::string(35, '\x80') + '\0');
 }
 

@@ -40,7 +40,7 @@ lines_of(const std::string& bytes, std::size_t max = 1000, std::uint32_t max_byt
     line_source src(f.get(), max_bytes);
     std::string line;
     line_info info;
-    while ((got.ended = read_param_line(src, max, line, info)) == line_status::read)
+    while ((got.ended = _fgets(src, max, line, info)) == line_status::read)
         got.lines.push_back(line);
     return got;
 }
@@ -151,14 +151,14 @@ TEST(LineReader, SaysWhyItEnded)
     std::string line;
     line_info info;
     x_malloc_fail_nth(1);
-    EXPECT_EQ(read_param_line(src, 1000, line, info), line_status::no_memory);
+    EXPECT_EQ(_fgets(src, 1000, line, info), line_status::no_memory);
     x_malloc_fail_nth(0);
 
     // A line longer than the first block takes a bigger one, which may fail too.
     file_ptr g = stream_of(x(300) + "\n");
     line_source long_src(g.get(), no_size_limit);
     x_malloc_fail_nth(2);
-    EXPECT_EQ(read_param_line(long_src, 1000, line, info), line_status::no_memory);
+    EXPECT_EQ(_fgets(long_src, 1000, line, info), line_status::no_memory);
     x_malloc_fail_nth(0);
 
     file_ptr w(std::tmpfile());
@@ -168,7 +168,7 @@ TEST(LineReader, SaysWhyItEnded)
     file_ptr r(fdopen(dup(fileno(w.get())), "w")); // open for writing only
     ASSERT_NE(r, nullptr);
     line_source failing(r.get(), no_size_limit);
-    EXPECT_EQ(read_param_line(failing, 1000, line, info), line_status::read_error);
+    EXPECT_EQ(_fgets(failing, 1000, line, info), line_status::read_error);
 }
 
 TEST(LineReader, TellsOfANulByte)
@@ -193,7 +193,7 @@ TEST(LineReader, TellsOfANulByte)
         line_source src(f.get(), no_size_limit);
         std::string line;
         line_info info;
-        ASSERT_EQ(read_param_line(src, 1000, line, info), line_status::read);
+        ASSERT_EQ(_fgets(src, 1000, line, info), line_status::read);
         EXPECT_EQ(line, c.text);
         EXPECT_EQ(info.nul_byte, c.nul_byte);
     }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -76,6 +79,40 @@ program_is_windows()
     std::transform(last.begin(), last.end(), last.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return last.ends_with(".exe");
+}
+
+// A dynamic program names its loader in a PT_INTERP program header.
+bool
+program_takes_preload()
+{
+    if (g_program.size() != 1 || program_is_windows() || program_is_dos())
+        return false;
+    std::ifstream in(g_program[0], std::ios::binary);
+    const std::string elf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (elf.size() < 64 ||
+        elf.compare(0, 4,
+                    "\x7f"
+                    "ELF") != 0 ||
+        elf[5] != 1)
+        return false; // little-endian ELF only, as the machines that run the tests
+    const auto field = [&](std::size_t at, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = n; i-- > 0;)
+            v = v << 8 | static_cast<unsigned char>(elf[at + i]);
+        return v;
+    };
+    const bool wide = elf[4] == 2;
+    const std::uint64_t phoff = wide ? field(0x20, 8) : field(0x1C, 4);
+    const std::uint64_t phentsize = field(wide ? 0x36 : 0x2A, 2);
+    const std::uint64_t phnum = field(wide ? 0x38 : 0x2C, 2);
+    for (std::uint64_t i = 0; i < phnum; ++i) {
+        const std::uint64_t at = phoff + i * phentsize;
+        if (at + 4 > elf.size())
+            return false;
+        if (field(static_cast<std::size_t>(at), 4) == 3) // PT_INTERP
+            return true;
+    }
+    return false;
 }
 
 bool

@@ -63,6 +63,11 @@ const std::vector<std::string>& program_words();
 /// ".exe"), run under an emulator such as wine.
 bool program_is_windows();
 
+/// True when the program under test runs natively and loads the C library at
+/// its start, so that a library preloaded with LD_PRELOAD takes its place
+/// (a static program loads none).
+bool program_takes_preload();
+
 /// True when the program under test is a DOS build, run in DOSBox through
 /// tests/dos/dosbox-run.
 bool program_is_dos();
