@@ -146,7 +146,7 @@ TEST_F(ParamFile, ALongLineIsOneLine)
         {"-S" + std::string(196, 's') + " -Nother",    0, "",                                      "2:250/1.0"},
         {"-S" + std::string(196, 's') + "   -Bp?" + std::string(45, 'k'), 0, "",                  "2:250/1.0"},
         {"-F" + long_name + "xyz",                     2, "Error: Can't open file " + long_name + "xyz\n", ""},
-        {"-Nother" + std::string(400, ' ') + "x",      2, "Error: Can't create file other" + std::string(400, ' ') + "x/1.msg\n", ""},
+        {"-Nother" + std::string(400, ' ') + "x",      2, "Error: Can't create file other" + std::string(400, ' ') + "x" + dir_separator() + "1.msg\n", ""},
     };
     // clang-format on
     for (const line_case& c : cases) {
