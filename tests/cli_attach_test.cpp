@@ -2,6 +2,9 @@
 // sends: it reaches the message as typed, whole, and names files that exist.
 #include "test_util.h"
 
+#include <string_view>
+#include <sys/stat.h>
+
 namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
@@ -20,6 +23,9 @@ class Attach : public netmail_test {
         fs::create_symlink("node_diff.zip", tmp / "a_link.zip");
         fs::create_symlink("gone.zip", tmp / "dangling.zip");
         write_bytes(tmp / "p.ini", "-Snode_diff.zip\n");
+        if (!program_is_windows() && !program_is_dos()) {
+            ASSERT_EQ(mkfifo((tmp / "pipe").c_str(), 0644), 0);
+        }
     }
 
     const std::string name71 = std::string(64, 'n') + "_71.zip";
@@ -52,6 +58,7 @@ TEST_F(Attach, ListsStandWholeAndNameFiles)
         {"missing",                  {"-Bf", "-Snode_diff.zip gone.zip"},   "", missing + "gone.zip\n"},
         {"dangling link",            {"-Bf", "-Sdangling.zip"},             "", missing + "dangling.zip\n"},
         {"directory",                {"-Bf", "-Sa_dir"},                    "", missing + "a_dir\n"},
+        {"a FIFO",                   {"-Bf", "-Spipe"},                     "", missing + "pipe\n"},
         {"no subject",               {"-Bf"},                               "", "Error: File list names no file\n"},
         {"an empty subject",         {"-Bf", "-S"},                         "", "Error: File list names no file\n"},
         {"a blank subject",          {"-Bf", "-S  "},                       "", "Error: File list names no file\n"},
@@ -61,6 +68,8 @@ TEST_F(Attach, ListsStandWholeAndNameFiles)
     // clang-format on
     for (const attach_case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) == "a FIFO" && !fs::exists(fs::symlink_status(tmp / "pipe")))
+            continue; // no FIFOs where the program runs
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
         write_bytes(tmp / "t.txt", "files\n");

@@ -604,6 +604,86 @@ TEST_F(Injected, AWaitingRunKeepsItsTemporaryFileYoung)
         read_bytes(tmp / "net" / "1.msg").ends_with("the first half, the second half\r\n" + tear));
 }
 
+// The index, among the calls named call in a trace of a run, of the first
+// one whose line holds what; 0 when there is none.
+int
+call_index(const std::string& trace, const std::string& call, const std::string& what)
+{
+    std::istringstream in(trace);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with(call + "("))
+            continue;
+        ++n;
+        if (line.find(what) != std::string::npos)
+            return n;
+    }
+    return 0;
+}
+
+// A signal that comes at the rename that hides a '#' text before its
+// removal waits until the text is gone: the run never ends with the text
+// under a hidden name that nothing removes.
+TEST_F(Injected, ASignalAtTheHashRemovalLeavesNoHiddenText)
+{
+    SKIP_WITHOUT_STRACE();
+    fs::create_directory(tmp / "d");
+    write_bytes(tmp / "d" / "t.txt", "sent\r\n");
+    const run_options opts{.cwd = tmp, .env = env, .in_child = child_with(stagings[0])};
+    run_options probe = opts;
+    probe.command = strace_words({"-e", "trace=renameat2"}, tmp / "probe.trace");
+    ASSERT_EQ(run_program({"-D2:250/1", "-F#d/t.txt"}, probe).status, 0);
+    const int at = call_index(read_bytes(tmp / "probe.trace"), "renameat2", "t.txt");
+    ASSERT_GT(at, 0) << read_bytes(tmp / "probe.trace");
+    fs::remove(tmp / "net" / "1.msg");
+
+    write_bytes(tmp / "d" / "t.txt", "sent\r\n");
+    run_options o = opts;
+    o.command = strace_words({"-e", "inject=renameat2:signal=TERM:when=" + std::to_string(at)});
+    const run_result r = run({"-D2:250/1", "-F#d/t.txt"}, o);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("sent\r\n" + tear));
+    EXPECT_TRUE(list_dir(tmp / "d").empty()) << "the text stays, hidden or not";
+}
+
+// The sweep looks at a leftover's age again once it has it open: a fresh
+// file moved onto an old leftover's name in between is kept.
+TEST_F(Injected, TheSweepJudgesTheFileItOpened)
+{
+    SKIP_WITHOUT_STRACE();
+    const std::string name = ".scrivox-00000000000000c3.tmp";
+    const fs::path old_file = tmp / "net" / name;
+    write_bytes(old_file, "left by a killed run");
+    const std::time_t long_ago = std::time(nullptr) - 40 * 3600;
+    const timespec old[2] = {
+        {long_ago, 0},
+        {long_ago, 0}
+    };
+    ASSERT_EQ(utimensat(AT_FDCWD, old_file.c_str(), old, 0), 0);
+    const fs::path trace = tmp / "trace";
+    run_options o{.cwd = tmp, .env = env, .in_child = child_with(stagings[0])};
+    o.command =
+        strace_words({"-e", "trace=openat", "-e", "inject=openat:delay_enter=300000"}, trace);
+    const pid_t pid = start_program({"-D2:250/1"}, o, tmp / "out", {});
+    ASSERT_GT(pid, 0);
+    // The open of the leftover shows in the trace as it starts.
+    bool stopped = false;
+    for (int i = 0; i < 20000 && !stopped; ++i) {
+        stopped = read_bytes(trace).find(name) != std::string::npos;
+        if (!stopped)
+            usleep(1000);
+    }
+    if (!stopped) {
+        signal_program(pid, SIGKILL);
+        wait_program(pid);
+    }
+    ASSERT_TRUE(stopped) << read_bytes(trace);
+    write_bytes(tmp / "fresh", "a live file");
+    fs::rename(tmp / "fresh", old_file);
+    EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "out");
+    EXPECT_EQ(read_bytes(old_file), "a live file");
+}
+
 // A '#' text that another program replaces in the very moment of its
 // removal: the run stops at the call that takes the name away, the test
 // renames a new file into the name, and the run goes on. Only the file that

@@ -222,6 +222,21 @@ TEST_F(Message, HashTextIsDeletedAfterTheMessage)
     EXPECT_FALSE(fs::exists(tmp / "t.txt"));
 }
 
+// A '#' text named through a symbolic link: the link is the name that was
+// given, and it goes; the file it leads to stays, and nothing is said.
+TEST_F(Message, HashTextThroughALinkRemovesTheLink)
+{
+    if (program_is_dos() || program_is_windows())
+        GTEST_SKIP() << "no symbolic links of the host's kind (wine follows them to the file)";
+    write_bytes(tmp / "real.txt", "bye\n");
+    fs::create_symlink("real.txt", tmp / "t.txt");
+    EXPECT_EQ(write_msg({"-D2:250/1", "-F#t.txt"}), header({}) + plain_kludges + "bye\r" + tear);
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.err, accepted);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "t.txt")));
+    EXPECT_EQ(read_bytes(tmp / "real.txt"), "bye\n");
+}
+
 TEST_F(Message, TextThatCannotBeOpened)
 {
     fs::create_directory(tmp / "adir");

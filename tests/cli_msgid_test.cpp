@@ -157,6 +157,10 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
          [](const fs::path& p) { write_bytes(p, "ffff0000"); }, false, no_serial},
         {"a serial with bytes after its line",
          [](const fs::path& p) { write_bytes(p, "0000000a\nxyz"); }, false, no_serial},
+        {"a serial with a byte after it in place of its line feed",
+         [](const fs::path& p) { write_bytes(p, "0000abcdX"); }, false, no_serial},
+        {"a FIFO in its place",
+         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false, cannot_open},
         {"the last serial there is",
          [](const fs::path& p) { write_bytes(p, "ffffffff\n"); }, false,
          "Warning: " + file + " holds the last MSGID serial, ffffffff; it comes from the clock\n"},
@@ -185,6 +189,9 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
         SCOPED_TRACE(c.what);
         if (program_is_dos() && std::string(c.what).find(" link") != std::string::npos)
             continue; // DOS has no links; DOSBox shows the host's as plain files
+        if ((program_is_dos() || program_is_windows()) &&
+            std::string(c.what).find("FIFO") != std::string::npos)
+            continue; // a FIFO of the host is no file of theirs
         fs::remove_all(net());
         fs::remove(other);
         fs::create_directory(net());
@@ -221,6 +228,27 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
             EXPECT_EQ(read_bytes(net() / serial_file), c.warning.empty() ? kept : planted);
         }
     }
+}
+
+// A serial file that takes only part of the new serial was not kept: the
+// run warns and takes its serial from the clock, so that the next run, which
+// may read the old serial, repeats none.
+TEST_F(Msgid, AShortWriteOfTheSerialIsNoKeptSerial)
+{
+    SKIP_WITHOUT_STRACE();
+    write_bytes(net() / serial_file, "00000001\n");
+    const std::uint32_t before = clock_before();
+    const run_result r = run(
+        {
+            "-D2:250/1"
+    },
+        {.env = {"ADDRESS=2:250/12", "MAIL=net", "ASAN_OPTIONS=detect_leaks=0"},
+         .command = strace_words({"-e", "inject=pwrite64:retval=4:when=1"})});
+    const std::uint32_t after = clock_after();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, accepted + "Warning: Can't write net/" + serial_file +
+                         ", the MSGID serial comes from the clock\n");
+    EXPECT_TRUE(is_fallback(msgid_serial_of(net() / "1.msg"), 1, before, after));
 }
 
 // A run started without its standard streams prints its warnings into the

@@ -153,38 +153,58 @@ TEST_F(Stdin, NonBlockingInputIsWaitedFor)
 {
     // A slow writer on a pipe that the program reads without blocking: each
     // read that finds nothing yet fails with EAGAIN, which is neither the
-    // end of the text nor an error.
-    int p[2];
-    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-    const int rd = p[0];
-    const pid_t pid = start_program({"-D2:250/1", "-F-"},
-                                    {.cwd = tmp,
-                                     .env = env,
-                                     .in_child =
-                                         [rd] {
-                                             dup2(rd, 0);
-                                             fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
-                                         }},
-                                    tmp / "out", tmp / "err");
-    close(p[0]);
-    ASSERT_GT(pid, 0);
-    // A program that gave up early must fail the test, not end it.
-    struct sigaction ign {
-    }, old{};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGPIPE, &ign, &old);
-    for (const char* part : {"first\n", "second\n"}) {
+    // end of the text nor an error; nor is a signal that interrupts the wait.
+    struct wait_case {
+        const char* what;
+        std::vector<std::string> command; // what runs the program, when not itself
+    };
+    std::vector<wait_case> cases = {
+        {"plain", {}}
+    };
+    if (why_no_strace().empty())
+        cases.push_back({"the first wait interrupted",
+                         strace_words({"-e", "inject=poll,ppoll:error=EINTR:when=1"})});
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp / "net");
+        fs::create_directory(tmp / "net");
+        // The leak checker of the sanitizer builds cannot work under strace.
+        std::vector<std::string> run_env = env;
+        run_env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        int p[2];
+        ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+        const int rd = p[0];
+        const pid_t pid = start_program({"-D2:250/1", "-F-"},
+                                        {.cwd = tmp,
+                                         .env = run_env,
+                                         .in_child =
+                                             [rd] {
+                                                 dup2(rd, 0);
+                                                 fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+                                             },
+                                         .command = c.command},
+                                        tmp / "out", tmp / "err");
+        close(p[0]);
+        ASSERT_GT(pid, 0);
+        // A program that gave up early must fail the test, not end it.
+        struct sigaction ign {
+        }, old{};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        sigaction(SIGPIPE, &ign, &old);
+        for (const char* part : {"first\n", "second\n"}) {
+            usleep(300 * 1000);
+            EXPECT_EQ(write(p[1], part, std::strlen(part)),
+                      static_cast<ssize_t>(std::strlen(part)));
+        }
         usleep(300 * 1000);
-        EXPECT_EQ(write(p[1], part, std::strlen(part)), static_cast<ssize_t>(std::strlen(part)));
+        close(p[1]);
+        sigaction(SIGPIPE, &old, nullptr);
+        EXPECT_EQ(wait_program(pid), 0);
+        EXPECT_EQ(strip_cr(read_bytes(tmp / "err")), accepted);
+        ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
+        EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "first\rsecond\r" + tear);
     }
-    usleep(300 * 1000);
-    close(p[1]);
-    sigaction(SIGPIPE, &old, nullptr);
-    EXPECT_EQ(wait_program(pid), 0);
-    EXPECT_EQ(strip_cr(read_bytes(tmp / "err")), accepted);
-    ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
-    EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "first\rsecond\r" + tear);
 }
 
 } // namespace
