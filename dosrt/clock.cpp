@@ -79,6 +79,7 @@ struct zone {
 };
 
 zone g_zone;
+const char* g_unread_tz = nullptr; // a TZ that could not be read
 
 bool
 digit(char c)
@@ -186,10 +187,13 @@ read_zone()
         return;
     g_zone.known = true;
     const char* p = getenv("TZ");
+    if (p == nullptr || *p == '\0')
+        return;      // no TZ: local time is UTC
+    g_unread_tz = p; // until it is read whole
     zone z;
     z.known = true;
-    if (p == nullptr || *p == '\0' || !name(p, z.std_name) || !offset(p, z.std_off))
-        return; // no TZ, or one that cannot be read: local time is UTC
+    if (!name(p, z.std_name) || !offset(p, z.std_off))
+        return;
     z.dst_off = z.std_off - 3600;
     // Without rules, those of the United States since 2007.
     z.start = rule{'M', 3, 2, 0, 7200};
@@ -209,6 +213,7 @@ read_zone()
             return;
     }
     g_zone = z;
+    g_unread_tz = nullptr;
 }
 
 // Seconds from the start of year y (local) to the change r.
@@ -254,6 +259,13 @@ tm_layout g_tm;
 } // namespace
 
 namespace dosrt {
+
+const char*
+unread_tz()
+{
+    read_zone();
+    return g_unread_tz;
+}
 
 uint32_t
 local_seconds(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,

@@ -94,6 +94,10 @@ void release_break();
 /// destructor: for the break handler, and for exit once it has done both.
 [[noreturn]] void end_now(uint8_t status);
 
+/// TZ, when it is set but not in the POSIX form that the clock reads (local
+/// time is then taken for UTC); null otherwise.
+const char* unread_tz();
+
 /// Seconds since 1970 of a local date and time, without regard to time zones.
 uint32_t local_seconds(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                        uint8_t second);

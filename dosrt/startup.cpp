@@ -3,6 +3,8 @@
 #include "dos.h"
 #include "runtime.h"
 
+extern "C" char* getenv(const char* name);
+
 extern "C" {
 int main(int argc, char** argv);
 extern void (*__init_array_start[])();
@@ -73,8 +75,10 @@ split_words(char* text)
     return argc;
 }
 
-int
-take_command_line()
+// Copies the tail; true when it fills all that DOS keeps, so that the rest
+// of the line may have been dropped.
+bool
+copy_tail()
 {
     const auto* psp = reinterpret_cast<const volatile char*>(tail_at);
     uint8_t len = static_cast<uint8_t>(psp[0]);
@@ -84,7 +88,37 @@ take_command_line()
     for (; i < len && psp[1 + i] != '\r'; ++i)
         g_tail[i] = psp[1 + i];
     g_tail[i] = '\0';
-    return split_words(g_tail);
+    return i == 126;
+}
+
+const char*
+skip_blanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+// The whole command line that DOS 7, FreeDOS and 4DOS leave in CMDLINE for a
+// line longer than the tail: the program's name, then the words. Taken only
+// when its words begin with the tail, so that a CMDLINE left by another
+// program is never one of ours. Null when there is none.
+char*
+whole_line()
+{
+    char* line = getenv("CMDLINE");
+    if (line == nullptr)
+        return nullptr;
+    const char* p = skip_blanks(line);
+    while (*p != '\0' && *p != ' ' && *p != '\t')
+        ++p; // the program's name
+    char* words = const_cast<char*>(skip_blanks(p));
+    const char* tail = skip_blanks(g_tail);
+    const char* w = words;
+    for (; *tail != '\0'; ++tail, ++w)
+        if (*w != *tail)
+            return nullptr;
+    return words;
 }
 
 } // namespace
@@ -93,9 +127,20 @@ extern "C" [[noreturn]] void
 dosrt_start()
 {
     // First of all: the tail lies in the default DTA, which a search overwrites.
-    const int argc = take_command_line();
+    const bool full = copy_tail();
     dosrt_heap_init();
     for (void (**f)() = __init_array_start; f != __init_array_end; ++f)
         (*f)();
-    exit(main(argc, g_argv));
+    char* words = g_tail;
+    if (full) {
+        // A cut line would run with what is left of its last switch (an
+        // address cut short, a file of another name).
+        words = whole_line();
+        if (words == nullptr) {
+            dosrt_say("Error: The command line fills the 126 characters that DOS keeps and may "
+                      "be cut; put the switches in a parameter file (@file)\r\n");
+            exit(2);
+        }
+    }
+    exit(main(split_words(words), g_argv));
 }

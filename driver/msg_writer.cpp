@@ -6,9 +6,11 @@
 #include "msg_header.h"
 #include "msg_number.h"
 #include "msgid_serial.h"
+#include "path_check.h"
 #include "platform/dir_scan.h"
 #include "platform/held_dir.h"
 #include "platform/input_file.h"
+#include "platform/local_zone.h"
 #include "platform/platform_text.h"
 #include "platform/staged_file.h"
 #include "platform/streams.h"
@@ -132,7 +134,9 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
     if (chrs != nullptr && b.put_line("\001CHRS: %s %d\r", chrs->name, chrs->level) != 0)
         return failure::write;
     char offset[tz_offset_size];
-    if (tzutc != 0 && b.put_line("\001TZUTC: %s\r", tz_offset_at(offset, when)) != 0)
+    // An offset that the platform could not know is not claimed.
+    if (tzutc != 0 && unread_tz() == nullptr &&
+        b.put_line("\001TZUTC: %s\r", tz_offset_at(offset, when)) != 0)
         return failure::write;
 
     if (text != nullptr) {
@@ -203,6 +207,8 @@ open_text(msg_text& text)
             print_diagnostic("Error: No file name after -F#\n");
             return -1;
         }
+        if (!path_kept_whole(text.txt.c_str(), text.killrep ? "-F#" : "-F"))
+            return -1;
         if (!text.file.open(text.txt.c_str())) {
             print_diagnostic("Error: Can't open file %s\n", text.txt.c_str());
             return -1;
@@ -246,6 +252,10 @@ stage_message(staged_msg& msg, int num, msg_text& text)
     }
     // One reading of the clock for the date text and the offset from UTC.
     msg.when = std::time(nullptr);
+    if (const char* tz = unread_tz(); tz != nullptr)
+        print_diagnostic("Warning: TZ %s is not in the POSIX form (as CET-1CEST,M3.5.0,M10.5.0/3); "
+                         "local time is taken for UTC, and no TZUTC line is written\n",
+                         tz);
     fix_date_at(M_HEADER.date_time, msg.when);
     msg.serial = next_msgid_serial(netmail.prefix(), out_dir);
     unsigned long long nul_at = 0;

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "line_reader.h"
+#include "path_check.h"
 #include "platform/platform_limits.h"
 #include "platform/platform_text.h"
 #include "platform/streams.h"
@@ -73,6 +74,8 @@ get_param_from_file(const char* path)
         print_diagnostic("Error: No file name after @\n");
         return -2;
     }
+    if (!path_kept_whole(path, "@"))
+        return -2;
     // Read in binary: a CR before the line feed is cut from every line anyway.
     const file_ptr f(open_shared_read(path));
     if (f == nullptr) {

@@ -5,10 +5,12 @@
 #include "file_list.h"
 #include "msg_writer.h"
 #include "param_file.h"
+#include "path_check.h"
 #include "platform/dir_scan.h"
 #include "platform/platform_text.h"
 #include "platform/staged_file.h"
 #include "platform/streams.h"
+#include "platform/usage_examples.h"
 #include "settings.h"
 #include "switches.h"
 
@@ -19,8 +21,8 @@
 
 namespace {
 
-// One formatted write, %s being the product word; the examples name the
-// program as a fixed word.
+// One formatted write, %s being the product word; the examples, in the
+// platform's paths, follow it.
 const char usage_text[] =
     "Syntax: %s [@<inifile>] [switches]\n"
     "     Switches:  -O<orig address>\n"
@@ -43,10 +45,7 @@ const char usage_text[] =
     "   -  <inifile> may content switches separated by <CR>s\n"
     "   -  Parameters accepted in order: environment->inifile->switches.\n"
     "\n"
-    "   Examples:\n"
-    "   Scrivox -O2:250/12.3 -D2:250/1 -F/var/spool/fido/report.txt \"-SDaily report\"\n"
-    "   Scrivox -O2:250/12.3 -D2:250/1 -UJohn_Smith -SDaily_report -N/var/spool/fido/netmail\n"
-    "   Scrivox  @/etc/fido/tools/scrivox.ini  -F/var/spool/fido/report.txt\n";
+    "   Examples:\n";
 
 void
 blanks_for_underscores(char* s)
@@ -117,6 +116,7 @@ scrivox_main(int num, char** args)
     std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
     if (num <= 1 || asked == request::help) {
         std::printf(usage_text, t_prod);
+        std::fputs(usage_examples(), stdout);
         if (!answer_written())
             return 2;
         return asked == request::help ? 0 : 1;
@@ -153,6 +153,8 @@ scrivox_main(int num, char** args)
         print_diagnostic("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
         return 2;
     }
+    if (!out_dir.empty() && !path_kept_whole(out_dir.c_str(), out_dir_from_mail ? "MAIL=" : "-N"))
+        return 2;
     add_dir_separator(out_dir);
     // The subject of a file attach names files, whose names may hold '_';
     // decided only now, as a -B may follow the -S.

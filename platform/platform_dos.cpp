@@ -3,7 +3,10 @@
 // again by its size, date and time.
 #include "dosrt/dos.h"
 #include "input_file.h"
+#include "local_zone.h"
 #include "streams.h"
+
+#include <string>
 
 namespace {
 
@@ -70,6 +73,44 @@ claim_standard_streams()
             dosrt::close(null);
         }
     }
+}
+
+// Parts end at a separator; a drive comes first. "." and ".." stay as they
+// are; any other part is a base of 1 to 8 characters and perhaps a dot and
+// an extension of at most 3.
+bool
+names_kept_whole(const char* path, std::string& part)
+{
+    const char* p = path;
+    if (p[0] != '\0' && p[1] == ':')
+        p += 2;
+    while (*p != '\0') {
+        const char* start = p;
+        while (*p != '\0' && *p != '\\' && *p != '/')
+            ++p;
+        const std::string name(start, p);
+        if (*p != '\0')
+            ++p;
+        if (name.empty() || name == "." || name == "..")
+            continue;
+        const std::size_t dot = name.find('.');
+        const std::size_t base = dot == std::string::npos ? name.size() : dot;
+        const bool fits =
+            base >= 1 && base <= 8 &&
+            (dot == std::string::npos ||
+             (name.size() - dot - 1 <= 3 && name.find('.', dot + 1) == std::string::npos));
+        if (!fits) {
+            part = name;
+            return false;
+        }
+    }
+    return true;
+}
+
+const char*
+unread_tz()
+{
+    return dosrt::unread_tz();
 }
 
 bool

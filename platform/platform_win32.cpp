@@ -176,7 +176,12 @@ input_file::remove()
     ::CloseHandle(h); // the file goes when its last handle closes
     if (!same)
         return removal::changed;
-    return deleted ? removal::removed : removal::failed;
+    // The mark is taken even where the removal then fails (a directory that
+    // may not be written, a read-only file system, an immutable file): the
+    // file is gone only when its entry no longer leads to it. One that
+    // another program holds open goes when that program closes it, and
+    // cannot be opened meanwhile.
+    return deleted && !leads_to(path, id_) ? removal::removed : removal::failed;
 }
 
 input_file::~input_file()

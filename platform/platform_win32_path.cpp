@@ -218,6 +218,33 @@ wide_path(const char* path)
     return out;
 }
 
+namespace {
+
+// Whether h is the file that the entry path names, by the volume's serial
+// number and the file's index, the entry opened without following a link.
+// For where no final path can be had: wine gives none above MAX_PATH,
+// whatever the room, and it follows a symbolic link at the name (which it
+// shows as no reparse point) all the same, which only the final path tells.
+bool
+same_file_as_entry(HANDLE h, const std::wstring& path)
+{
+    const HANDLE e = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (e == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION ours{}, entry{};
+    const bool same =
+        ::GetFileInformationByHandle(h, &ours) && ::GetFileInformationByHandle(e, &entry) &&
+        (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+        ours.dwVolumeSerialNumber == entry.dwVolumeSerialNumber &&
+        ours.nFileIndexHigh == entry.nFileIndexHigh && ours.nFileIndexLow == entry.nFileIndexLow;
+    ::CloseHandle(e);
+    return same;
+}
+
+} // namespace
+
 bool
 handle_is_entry(void* h, const std::wstring& path)
 {
@@ -235,13 +262,16 @@ handle_is_entry(void* h, const std::wstring& path)
     if (d == INVALID_HANDLE_VALUE)
         return false;
     std::wstring entry = final_path(d);
+    const bool dir_too_long = entry.empty() && ::GetLastError() == ERROR_MORE_DATA;
     ::CloseHandle(d);
-    if (entry.empty())
-        return false;
+    const std::wstring found = final_path(static_cast<HANDLE>(h));
+    if (found.empty() || entry.empty()) {
+        const bool too_long =
+            dir_too_long || (found.empty() && ::GetLastError() == ERROR_MORE_DATA);
+        return too_long && same_file_as_entry(static_cast<HANDLE>(h), path);
+    }
     if (entry.back() != L'\\')
         entry += L'\\';
     entry += path.substr(sep + 1);
-    const std::wstring found = final_path(static_cast<HANDLE>(h));
-    return !found.empty() &&
-           ::CompareStringOrdinal(found.c_str(), -1, entry.c_str(), -1, TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(found.c_str(), -1, entry.c_str(), -1, TRUE) == CSTR_EQUAL;
 }

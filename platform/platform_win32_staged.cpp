@@ -184,8 +184,9 @@ staged_file::commit()
 }
 
 // The handle closed at commit: the named file is opened again for the change.
-// Nobody but us writes it (others share only its reading), and the console
-// handler never meets it open.
+// Nobody but us writes it, and the console handler never meets it open.
+// Other runs' scans may hold it open meanwhile, with the access to delete
+// it that they ask of every temporary file they judge: the open shares it.
 std::int16_t
 staged_file::rewrite(std::size_t offset, const void* data, std::size_t size)
 {
@@ -196,8 +197,8 @@ staged_file::rewrite(std::size_t offset, const void* data, std::size_t size)
     {
         const signal_hold hold;
         const HANDLE h = ::CreateFileW(
-            wide_path(temp_.c_str()).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            wide_path(temp_.c_str()).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         ok = h != INVALID_HANDLE_VALUE;
         if (ok) {
             OVERLAPPED at{};

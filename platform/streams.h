@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 /// Opens an existing file for reading, binary, without any lock (others may
 /// read and write it meanwhile). A directory or any other file that cannot
@@ -45,6 +46,20 @@ bool names_non_directory(const char* path);
 /// Windows a file on a disk, not a directory or a device). A missing entry
 /// and a path that cannot be looked at give false.
 bool names_regular_file(const char* path);
+
+/// Whether the system takes every part of path as it stands. DOS keeps
+/// names of at most 8 characters, a dot and 3 more, and cuts a longer one
+/// without a word to a name that may be another file's: false there, with
+/// the first part that it would cut in part. True on the other systems.
+#ifdef SCRIVOX_DOS
+bool names_kept_whole(const char* path, std::string& part);
+#else
+inline bool
+names_kept_whole(const char*, std::string&)
+{
+    return true;
+}
+#endif
 
 /// Owns a stream and closes it when it goes.
 struct file_closer {

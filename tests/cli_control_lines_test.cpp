@@ -195,6 +195,22 @@ TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
     }
 }
 
+// DOS reads TZ in the POSIX form only: a zone name leaves local time taken
+// for UTC, which the run says, and no TZUTC line claims an offset of 0.
+TEST_F(ControlLines, ATzThatCannotBeReadIsSaidAndClaimsNoOffset)
+{
+    if (!program_is_dos())
+        GTEST_SKIP() << "the C library here reads its zones itself";
+    std::vector<std::string> e = env;
+    e.push_back("TZ=Europe/Berlin");
+    const std::vector<std::string> k = kludges_of(write_msg({"-D2:250/1", "-Z"}, e));
+    EXPECT_EQ(last.err, accepted + "Warning: TZ Europe/Berlin is not in the POSIX form (as "
+                                   "CET-1CEST,M3.5.0,M10.5.0/3); local time is taken for UTC, "
+                                   "and no TZUTC line is written\n");
+    for (const std::string& line : k)
+        EXPECT_FALSE(line.starts_with("TZUTC")) << line;
+}
+
 TEST_F(ControlLines, WithoutTheSwitchesNoLineIsAdded)
 {
     const std::vector<std::string> k = kludges_of(write_msg({"-D2:250/1"}));

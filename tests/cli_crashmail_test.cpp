@@ -1,7 +1,7 @@
 // What a real tosser makes of our messages: Debian's crashmail exports each
 // message from a netmail directory into a type 2+ packet, which is decoded
-// here as the receiving system would read it. crashmail must be installed
-// (CI installs it); without it the tests fail rather than pass unseen.
+// here as the receiving system would read it. Without crashmail the tests
+// skip, naming it; scripts/check (and so CI) refuses to run without it.
 #include "test_util.h"
 
 #include <algorithm>
@@ -234,8 +234,8 @@ class Crashmail : public scratch_test {
     {
         scratch_test::SetUp();
         crashmail = find_crashmail();
-        ASSERT_FALSE(crashmail.empty())
-            << "crashmail is not installed (apt-get install crashmail); these tests need it";
+        if (crashmail.empty())
+            GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
         std::string prefs = prefs_template;
         for (std::size_t at; (at = prefs.find('@')) != std::string::npos;)
             prefs.replace(at, 1, tmp.string());

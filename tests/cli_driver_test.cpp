@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string usage =
+const std::string usage_head =
     "Syntax: Scrivox [@<inifile>] [switches]\n"
     "     Switches:  -O<orig address>\n"
     "                -D<destination address>\n"
@@ -29,12 +29,101 @@ const std::string usage =
     "   -  <inifile> may content switches separated by <CR>s\n"
     "   -  Parameters accepted in order: environment->inifile->switches.\n"
     "\n"
-    "   Examples:\n"
+    "   Examples:\n";
+
+// The examples name paths of the platform's own kind.
+const std::string examples_posix =
     "   Scrivox -O2:250/12.3 -D2:250/1 -F/var/spool/fido/report.txt \"-SDaily report\"\n"
     "   Scrivox -O2:250/12.3 -D2:250/1 -UJohn_Smith -SDaily_report -N/var/spool/fido/netmail\n"
     "   Scrivox  @/etc/fido/tools/scrivox.ini  -F/var/spool/fido/report.txt\n";
+const std::string examples_dos =
+    "   Scrivox -O2:250/12.3 -D2:250/1 -FC:\\FIDO\\REPORT.TXT \"-SDaily report\"\n"
+    "   Scrivox -O2:250/12.3 -D2:250/1 -UJohn_Smith -SDaily_report -NC:\\FIDO\\NETMAIL\n"
+    "   Scrivox  @C:\\FIDO\\SCRIVOX.INI  -FC:\\FIDO\\REPORT.TXT\n";
+
+std::string
+usage()
+{
+    return usage_head + (program_is_dos() ? examples_dos : examples_posix);
+}
 
 using Driver = scratch_test;
+
+// DOS keeps 126 characters of a command line and drops the rest without a
+// word: a line that fills them is refused, unless the shell left the whole
+// line in CMDLINE, as DOS 7, FreeDOS and 4DOS do.
+TEST_F(Driver, ACommandLineThatDosMayHaveCutIsRefused)
+{
+    if (!program_is_dos())
+        GTEST_SKIP() << "DOS alone keeps 126 characters of a command line";
+    fs::create_directory(tmp / "net");
+    // 129 characters: the cut leaves -D2:250/1 of -D2:250/123.
+    const std::vector<std::string> args = {"-O2:250/12", "-S" + std::string(103, 's'),
+                                           "-D2:250/123"};
+    std::string line;
+    for (const std::string& a : args)
+        line += " " + a;
+    ASSERT_EQ(line.size(), 129u);
+    struct cut_case {
+        const char* what;
+        std::vector<std::string> env;
+        int status;
+    };
+    const cut_case cases[] = {
+        {"no CMDLINE",           {},                                2},
+        {"CMDLINE of this line", {"CMDLINE=SCRIVOX.EXE" + line},    0},
+        {"CMDLINE of another",   {"CMDLINE=OTHER.EXE -D2:250/123"}, 2},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env = c.env;
+        env.insert(env.end(), {"MAIL=net", "DOSBOX_CUT_TAIL=1"});
+        const run_result r = run(args, {.env = env});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out,
+                      banner + "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/123.0)\n");
+            fs::remove(tmp / "net" / "1.msg");
+        } else {
+            EXPECT_EQ(r.err, "Error: The command line fills the 126 characters that DOS keeps and "
+                             "may be cut; put the switches in a parameter file (@file)\n");
+            EXPECT_TRUE(list_dir(tmp / "net").empty());
+        }
+    }
+}
+
+// DOS cuts a name longer than 8.3 to the name that it keeps, which may be
+// another file's: -F#longfilename.txt would read and delete LONGFILE.TXT.
+TEST_F(Driver, NamesThatDosWouldCutAreRefused)
+{
+    if (!program_is_dos())
+        GTEST_SKIP() << "DOS alone cuts long names";
+    fs::create_directory(tmp / "net");
+    write_bytes(tmp / "longfile.txt", "another file's text\r\n");
+    write_bytes(tmp / "longfile.ini", "-Snot these switches\r\n");
+    struct name_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string tail = " is no 8.3 name; DOS would take another file for it\n";
+    const name_case cases[] = {
+        {{"-F#longfilename.txt"}, "Error: longfilename.txt in -F#longfilename.txt" + tail},
+        {{"-Flongfilename.txt"},  "Error: longfilename.txt in -Flongfilename.txt" + tail },
+        {{"@longfilename.ini"},   "Error: longfilename.ini in @longfilename.ini" + tail  },
+        {{"-Nnetmail.dir.old"},   "Error: netmail.dir.old in -Nnetmail.dir.old" + tail   },
+        {{"-Fnet\\report.text"},  "Error: report.text in -Fnet\\report.text" + tail      },
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = {"-O2:250/12", "-D2:250/1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const run_result r = run(args, {.env = {"MAIL=net"}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(list_dir(tmp / "net").empty());
+        EXPECT_EQ(read_bytes(tmp / "longfile.txt"), "another file's text\r\n");
+    }
+}
 
 TEST_F(Driver, NoArgumentPrintsUsageAndIgnoresEnvironment)
 {
@@ -43,7 +132,7 @@ TEST_F(Driver, NoArgumentPrintsUsageAndIgnoresEnvironment)
     },
         {.env = {"ADDRESS=not an address", "MAIL=/nonexistent"}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, banner + usage);
+    EXPECT_EQ(r.out, banner + usage());
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(list_dir(tmp).empty());
 }
@@ -77,7 +166,7 @@ TEST_F(Driver, HelpAndVersionAnswerBeforeAnythingElse)
             EXPECT_EQ(r.out, version);
         } else {
             EXPECT_TRUE(r.out.starts_with(banner)) << r.out;
-            EXPECT_EQ(r.out.substr(std::min(banner.size(), r.out.size())), usage);
+            EXPECT_EQ(r.out.substr(std::min(banner.size(), r.out.size())), usage());
         }
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(list_dir(tmp).empty());

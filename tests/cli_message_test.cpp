@@ -7,8 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <optional>
 #include <regex>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +239,30 @@ TEST_F(Message, HashTextThroughALinkRemovesTheLink)
     EXPECT_EQ(last.err, accepted);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "t.txt")));
     EXPECT_EQ(read_bytes(tmp / "real.txt"), "bye\n");
+}
+
+// A '#' text that may be read but not deleted (here an immutable file, which
+// not even root may remove) stays, and the run says so: the next run must
+// not send it again unknowingly.
+TEST_F(Message, HashTextThatCannotBeDeletedIsSaid)
+{
+    write_bytes(tmp / "t.txt", "bye\n");
+    const int fd = ::open((tmp / "t.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!immutable) {
+        ::close(fd);
+        GTEST_SKIP() << "the file system here keeps no immutable files, or we may not set one";
+    }
+    EXPECT_EQ(write_msg({"-D2:250/1", "-F#t.txt"}), header({}) + plain_kludges + "bye\r" + tear);
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.err, accepted + "Warning: Can't delete file t.txt\n");
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(read_bytes(tmp / "t.txt"), "bye\n");
 }
 
 TEST_F(Message, TextThatCannotBeOpened)

@@ -138,6 +138,13 @@ TEST_F(ParamFile, ALongLineIsOneLine)
         std::string err;
         std::string to; // the addressee, when a message is written
     };
+    // DOS refuses a name that it would cut to 8.3.
+    const bool dos = program_is_dos();
+    const auto not_83 = [](const std::string& part, const std::string& arg) {
+        return "Error: " + part + " in " + arg +
+               " is no 8.3 name; DOS would take another file for it\n";
+    };
+    const std::string spaced = "other" + std::string(400, ' ') + "x";
     // clang-format off
     const line_case cases[] = {
         {std::string(188, ' ') + "-D2:250/12345",     0, "",                                      "2:250/12345.0"},
@@ -145,8 +152,8 @@ TEST_F(ParamFile, ALongLineIsOneLine)
         {"-S" + std::string(196, 's') + "/Tpostmaster", 0, "",                                     "2:250/1.0"},
         {"-S" + std::string(196, 's') + " -Nother",    0, "",                                      "2:250/1.0"},
         {"-S" + std::string(196, 's') + "   -Bp?" + std::string(45, 'k'), 0, "",                  "2:250/1.0"},
-        {"-F" + long_name + "xyz",                     2, "Error: Can't open file " + long_name + "xyz\n", ""},
-        {"-Nother" + std::string(400, ' ') + "x",      2, "Error: Can't create file other" + std::string(400, ' ') + "x" + dir_separator() + "1.msg\n", ""},
+        {"-F" + long_name + "xyz",                     2, dos ? not_83(long_name + "xyz", "-F" + long_name + "xyz") : "Error: Can't open file " + long_name + "xyz\n", ""},
+        {"-Nother" + std::string(400, ' ') + "x",      2, dos ? not_83(spaced, "-N" + spaced) : "Error: Can't create file " + spaced + dir_separator() + "1.msg\n", ""},
     };
     // clang-format on
     for (const line_case& c : cases) {

@@ -229,9 +229,15 @@ TEST_F(WindowsPaths, LongPaths)
         }
         fs::create_directories(dir);
         write_bytes(dir / "5.msg", "x");
+        // A killed run's leftover, which a run 37 hours on sweeps.
+        write_bytes(dir / ".scrivox-00000000000000c1.tmp", "left behind");
+        std::vector<std::string> later = env;
+        later.push_back(std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB);
+        later.push_back("SCRIVOX_CLOCK_SHIFT=" + std::to_string(37 * 3600));
         const std::string mail = dir.lexically_relative(tmp).string();
-        const run_result r = run({"-D2:250/1", "-N" + mail}, {.env = env});
+        const run_result r = run({"-D2:250/1", "-N" + mail}, {.env = later});
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, accepted); // the serial file kept the serial
         EXPECT_EQ(r.out, banner + report(6));
         EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"5.msg", "6.msg"}));
         fs::remove_all(tmp / *dir.lexically_relative(tmp).begin());

@@ -343,6 +343,37 @@ TEST_F(Windows, RunsKeptFromTheSerialFileNeverShareASerial)
     EXPECT_EQ(read_bytes(tmp / "net" / serial_file), "00000001\n");
 }
 
+// Runs at once whose serials come from the clock: a run whose number was
+// taken meanwhile opens its committed file again to write the next number's
+// serial, while other runs' scans may hold it open to judge its age.
+TEST_F(Windows, RunsAtOnceWithSerialsFromTheClockEachWriteTheirMessage)
+{
+    constexpr int runs = 40;
+    struct dir_case {
+        const char* what;
+        fs::path dir;
+    };
+    fs::path long_dir = tmp / "l";
+    while (long_dir.string().size() < 250)
+        long_dir /= std::string(40, 'd');
+    const dir_case cases[] = {
+        {"a directory as the serial file",        tmp / "net"},
+        {"a netmail directory of 250 characters", long_dir   },
+    };
+    for (const dir_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.dir / serial_file); // no file can keep the serials
+        const std::string mail = c.dir.lexically_relative(tmp).string();
+        run_at_once(
+            runs, {"-D2:250/1", "-N" + mail},
+            [&](int) { return run_options{.cwd = tmp, .env = env}; }, tmp);
+        std::size_t messages = 0;
+        for (const std::string& name : list_dir(c.dir))
+            messages += name.ends_with(".msg") ? 1u : 0u;
+        EXPECT_EQ(messages, static_cast<std::size_t>(runs));
+    }
+}
+
 TEST_F(Windows, MessageIsDenyWriteWhileItIsWritten)
 {
     const fs::path out = tmp / "run.out";

@@ -6,10 +6,26 @@
 // stack, and goes on with the call if the handler returns. DOSBox's own DOS
 // checks for no Ctrl-C. Before the break the hook looks for a staged file
 // (SX??????.TMP) in the current directory, on a DTA of its own.
+//
+// The launcher's faults: the int 21h hook also fails, once it has let skip
+// of them pass, every call of one function (AH) on one handle (BX): with the
+// carry set and the DOS error in AX, or, for the error 0, as a call that
+// moved no byte (a write to a full disk), without the carry.
     .code16
     .data
     .globl launch_old21, launch_old1c, launch_ticks, launch_hit, launch_hit_ah
     .globl launch_hit_staged
+    .globl launch_fault_on, launch_fault_ah, launch_fault_bx, launch_fault_skip, launch_fault_err
+launch_fault_on:
+    .byte 0
+launch_fault_ah:
+    .byte 0
+launch_fault_bx:
+    .word 0
+launch_fault_skip:
+    .word 0
+launch_fault_err:
+    .word 0
 launch_old21:
     .long 0
 launch_old1c:
@@ -61,7 +77,28 @@ launch_int1c:
 
     .globl launch_int21
 launch_int21:
-    cmpb $0, %cs:launch_armed
+    cmpb $0, %cs:launch_fault_on
+    je 4f
+    cmpb %cs:launch_fault_ah, %ah
+    jne 4f
+    cmpw %cs:launch_fault_bx, %bx
+    jne 4f
+    cmpw $0, %cs:launch_fault_skip
+    je 5f
+    decw %cs:launch_fault_skip
+    jmp 4f
+    // The caller's flags lie above its return address: IP, CS, FLAGS.
+5:  pushw %bp
+    movw %sp, %bp
+    movw %cs:launch_fault_err, %ax
+    cmpw $0, %ax
+    je 6f
+    orw $1, 6(%bp)
+    jmp 7f
+6:  andw $0xfffe, 6(%bp)
+7:  popw %bp
+    iret
+4:  cmpb $0, %cs:launch_armed
     jne 2f
 1:  ljmp *%cs:launch_old21
 2:  cmpb $0x4c, %ah

@@ -4,7 +4,9 @@
 // file of eight lines: the program, the input (empty: standard input
 // closed), output, error and status files, the command tail (at most 126 characters), the local
 // time to set the DOS clock to first ("2026 12 24 4 5 6 78", to the hundredth), or nothing to leave
-// it, and the timer tick of the run at which Ctrl-C comes (break_hooks.S), or nothing for none.
+// it, the timer tick of the run at which Ctrl-C comes (break_hooks.S), or nothing for none, and the
+// fault of the run ("3f 5 1 1e": AH in hexadecimal, the handle, the calls to let pass, the DOS error
+// in hexadecimal, 0 for a call that moves nothing), or nothing for none.
 #include "dosrt/dos.h"
 
 #include <stddef.h>
@@ -17,11 +19,13 @@ void launch_int1c();
 extern uint32_t launch_old21, launch_old1c;
 extern uint16_t launch_ticks;
 extern uint8_t launch_hit, launch_hit_ah, launch_hit_staged;
+extern uint8_t launch_fault_on, launch_fault_ah;
+extern uint16_t launch_fault_bx, launch_fault_skip, launch_fault_err;
 }
 
 namespace {
 
-constexpr int job_lines = 8;
+constexpr int job_lines = 9;
 
 char g_job[512];
 char* g_line[job_lines];
@@ -73,6 +77,22 @@ take_number(const char*& p)
     while (*p >= '0' && *p <= '9')
         v = v * 10 + (*p++ - '0');
     return v;
+}
+
+int
+take_hex(const char*& p)
+{
+    while (*p == ' ')
+        ++p;
+    int v = 0;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9')
+            v = v * 16 + (*p - '0');
+        else if (*p >= 'a' && *p <= 'f')
+            v = v * 16 + (*p - 'a' + 10);
+        else
+            return v;
+    }
 }
 
 // DOSBox starts its clock from the host's with a lag of up to a second or
@@ -143,14 +163,32 @@ set_break_check(uint8_t on)
 // Ctrl-C at the tick given, for the run about to start: the hooks go in,
 // with BREAK ON.
 uint8_t g_break_before;
+bool g_break_set = false;
+
+// The fault given, for the run about to start; false for none.
+bool
+take_fault(const char* line)
+{
+    if (*line == '\0')
+        return false;
+    launch_fault_ah = static_cast<uint8_t>(take_hex(line));
+    launch_fault_bx = static_cast<uint16_t>(take_number(line));
+    launch_fault_skip = static_cast<uint16_t>(take_number(line));
+    launch_fault_err = static_cast<uint16_t>(take_hex(line));
+    launch_fault_on = 1;
+    return true;
+}
 
 void
-arm_break(const char* line)
+arm_break(const char* line, bool fault)
 {
     launch_ticks = static_cast<uint16_t>(take_number(line));
-    if (launch_ticks == 0)
+    if (launch_ticks == 0 && !fault)
         return;
-    g_break_before = set_break_check(1);
+    if (launch_ticks != 0) {
+        g_break_before = set_break_check(1);
+        g_break_set = true;
+    }
     launch_old21 = vector(0x21);
     launch_old1c = vector(0x1c);
     set_vector(0x1c, here(launch_int1c));
@@ -166,8 +204,10 @@ disarm_break()
         return;
     set_vector(0x21, launch_old21);
     set_vector(0x1c, launch_old1c);
+    launch_fault_on = 0;
+    if (g_break_set)
+        set_break_check(g_break_before);
     launch_ticks = 0;
-    set_break_check(g_break_before);
     asm volatile("cli\n\tmovw %w0, %%fs\n\tmovw %%fs:0x1a, %%ax\n\tmovw %%ax, %%fs:0x1c\n\tsti"
                  :
                  : "r"(0x40)
@@ -194,7 +234,7 @@ main(int argc, char** argv)
         !(merged ? dosrt::duplicate_to(1, 2) == 0 : redirect(g_line[3], 2, false)))
         return 101;
     set_clock(g_line[6]);
-    arm_break(g_line[7]);
+    arm_break(g_line[7], take_fault(g_line[8]));
     uint8_t code = 0, how = 0;
     const uint16_t e = dosrt::exec(g_line[0], g_tail, code, how);
     disarm_break();
