@@ -2,6 +2,7 @@
 // UTF-8; names and subject written in a code page without best-fit
 // substitution (a character the code page lacks is refused, never replaced
 // by a look-alike).
+#include "national_sets.h"
 #include "platform_text.h"
 #include "platform_win32_path.h"
 
@@ -53,15 +54,15 @@ to_code_page(UINT cp, const std::wstring& w, std::string& out)
     return back == w;
 }
 
-// The Windows code page of each charset that Windows has; 0 for a charset
-// that it lacks, whose text must then be plain ASCII.
+// The Windows code page of each 8-bit or multi-byte charset that Windows
+// has; 0 for one that it lacks, whose text must then be plain ASCII. The
+// 7-bit sets have tables of their own (national_sets.h).
 struct charset_page {
     const char* name;
     UINT cp;
 };
 // clang-format off
 const charset_page charset_pages[] = {
-    {"ASCII",   20127}, {"GERMAN",  20106}, {"SWEDISH", 20107}, {"NORWEIG", 20108},
     {"CP437",   437},   {"CP850",   850},   {"CP852",   852},   {"CP866",   866},
     {"CP1250",  1250},  {"CP1251",  1251},  {"CP1252",  1252},  {"CP10000", 10000},
     {"LATIN-1", 28591}, {"LATIN-2", 28592}, {"LATIN-5", 28599}, {"LATIN-9", 28605},
@@ -155,10 +156,41 @@ param_line_text(const char* line)
     return narrow(w);
 }
 
+namespace {
+
+// Text in one of the 7-bit sets, by the tables of their own: Windows's code
+// pages for three of them may be missing, and would pass the ASCII
+// characters at the positions that a set gives to its own.
+std::int16_t
+encode_national(char* text, std::size_t room, std::size_t max, const char* charset,
+                std::string& what)
+{
+    const std::wstring w = widen(text);
+    std::string bytes;
+    for (const wchar_t c : w) {
+        const int b = national_byte(charset, static_cast<char32_t>(c));
+        if (b < 0) {
+            what = std::string("the charset ") + charset;
+            return -1;
+        }
+        bytes += static_cast<char>(b);
+    }
+    const std::size_t limit = max < room ? max : room - 1;
+    if (bytes.size() > limit)
+        bytes.resize(limit);
+    std::memcpy(text, bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
+    return 0;
+}
+
+} // namespace
+
 std::int16_t
 encode_message_text(char* text, std::size_t room, std::size_t max, const char* charset,
                     std::string& what)
 {
+    if (is_national_set(charset))
+        return encode_national(text, room, max, charset, what);
     UINT found = 0;
     const UINT cp = message_code_page(charset, found);
     std::wstring w = widen(text);
@@ -189,6 +221,12 @@ encode_message_text(char* text, std::size_t room, std::size_t max, const char* c
 std::string
 text_from_message(const char* bytes, const char* charset)
 {
+    if (is_national_set(charset)) {
+        std::wstring w;
+        for (const char* p = bytes; *p != '\0'; ++p)
+            w += static_cast<wchar_t>(national_char(charset, static_cast<unsigned char>(*p)));
+        return narrow(w);
+    }
     UINT found = 0;
     const UINT cp = message_code_page(charset, found);
     const int len = static_cast<int>(std::strlen(bytes));

@@ -157,7 +157,18 @@ TEST_F(WindowsPaths, NamesAndSubjectInTheAnsiCodePageOrRefused)
         {"UTF-8",   u72,       0, u35},  // whole characters within the 71 bytes
         {"CP437",   times(72, "─"), 0, std::string(71, '\xc4')}, // box drawing
         {"CP866",   "café",    2, "the charset CP866"},
-        {"FRENCH",  "café",    2, "ASCII (Windows has no code page for FRENCH)"},
+        {"FRENCH",  "café",    2, "the charset FRENCH"},
+        // The 7-bit sets: a national character takes the position that its
+        // set gives it, and ASCII's character there is refused.
+        {"GERMAN",  "Ärger",   0, "[rger"},
+        {"GERMAN",  "Größe",   0, "Gr|~e"},
+        {"GERMAN",  "a[b]c{d}", 2, "the charset GERMAN"},
+        {"GERMAN",  "#1 $2",   0, "#1 $2"},
+        {"SWEDISH", "Åsa",     0, "]sa"},
+        {"UK",      "£5",      0, "#5"},
+        {"UK",      "#5",      2, "the charset UK"},
+        {"ASCII",   "a[b]",    0, "a[b]"},
+        {"FRENCH",  "a{b}",    2, "the charset FRENCH"},
     };
     // clang-format on
     for (const chrs_case& c : with_c) {
