@@ -32,6 +32,21 @@ split_words(const std::string& s, char sep)
 
 } // namespace
 
+// The words of a command with each relative path (a word that holds a '/'
+// and names something here) made absolute: the tests run their programs
+// from other directories. A bare name stays, for the search of PATH.
+std::vector<std::string>
+command_words(const std::string& text)
+{
+    std::vector<std::string> words = split_words(text, ' ');
+    for (std::string& w : words) {
+        std::error_code ec;
+        if (w.find('/') != std::string::npos && w[0] != '/' && fs::exists(w, ec))
+            w = fs::absolute(w, ec).lexically_normal().string();
+    }
+    return words;
+}
+
 // Called by the test main: takes --program=, --pass-env=, --strip-cr, --probe=
 // and --reference=.
 void
@@ -41,13 +56,13 @@ take_program_options(int& argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--program=", 0) == 0)
-            g_program = split_words(a.substr(10), ' ');
+            g_program = command_words(a.substr(10));
         else if (a.rfind("--pass-env=", 0) == 0)
             g_pass_env = split_words(a.substr(11), ',');
         else if (a.rfind("--probe=", 0) == 0)
-            g_probe = split_words(a.substr(8), ' ');
+            g_probe = command_words(a.substr(8));
         else if (a.rfind("--reference=", 0) == 0)
-            g_reference = split_words(a.substr(12), ' ');
+            g_reference = command_words(a.substr(12));
         else if (a == "--strip-cr")
             g_strip_cr = true;
         else

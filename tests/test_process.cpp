@@ -36,6 +36,7 @@ struct out_root {
 struct shared_copy {
     fs::path dir;
     std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> files; // each file and its copy
     ~shared_copy()
     {
         std::error_code ec;
@@ -48,31 +49,59 @@ constexpr uid_t nobody = 65534;
 
 } // namespace
 
+namespace {
+
+// The shared copy of the file at path, made once.
+std::string
+shared_file(const std::string& path)
+{
+    const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    if (g_shared.dir.empty()) {
+        char templ[] = "/tmp/scrivox-shared-XXXXXX";
+        if (mkdtemp(templ) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        g_shared.dir = templ;
+        fs::permissions(g_shared.dir, everyone);
+    }
+    for (const auto& [from, to] : g_shared.files)
+        if (from == path)
+            return to;
+    const fs::path folder = g_shared.dir / std::to_string(g_shared.files.size());
+    fs::create_directory(folder);
+    fs::permissions(folder, everyone);
+    const fs::path copy = folder / fs::path(path).filename();
+    fs::copy_file(path, copy);
+    fs::permissions(copy, everyone);
+    g_shared.files.emplace_back(path, copy.string());
+    return copy.string();
+}
+
+// An environment entry whose value is a file (a helper that the program
+// under test runs, as DOSBOX_LAUNCHER names the DOS launcher), with the value
+// made the shared copy.
+std::string
+shared_env(const std::string& entry)
+{
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos || entry.compare(eq + 1, 1, "/") != 0)
+        return entry;
+    const std::string value = entry.substr(eq + 1);
+    std::error_code ec;
+    if (!fs::is_regular_file(value, ec))
+        return entry;
+    return entry.substr(0, eq + 1) + shared_file(value);
+}
+
+} // namespace
+
 const std::vector<std::string>&
 shared_program_words()
 {
-    if (!g_shared.dir.empty())
+    if (!g_shared.words.empty())
         return g_shared.words;
-    char templ[] = "/tmp/scrivox-shared-XXXXXX";
-    if (mkdtemp(templ) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    g_shared.dir = templ;
-    const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                          fs::perms::others_read | fs::perms::others_exec;
-    fs::permissions(g_shared.dir, everyone);
-    for (std::size_t i = 0; i < program_words().size(); ++i) {
-        std::string word = program_words()[i];
-        if (fs::is_regular_file(word)) {
-            const fs::path folder = g_shared.dir / std::to_string(i);
-            fs::create_directory(folder);
-            fs::permissions(folder, everyone);
-            const fs::path copy = folder / fs::path(word).filename();
-            fs::copy_file(word, copy);
-            fs::permissions(copy, everyone);
-            word = copy.string();
-        }
-        g_shared.words.push_back(word);
-    }
+    for (const std::string& word : program_words())
+        g_shared.words.push_back(fs::is_regular_file(word) ? shared_file(word) : word);
     return g_shared.words;
 }
 
@@ -111,6 +140,9 @@ start_program(const std::vector<std::string>& args, const run_options& opts, con
         if (const char* v = std::getenv(name.c_str()))
             env.push_back(name + "=" + v);
     env.insert(env.end(), opts.env.begin(), opts.env.end());
+    if (opts.as_nobody)
+        for (std::string& e : env)
+            e = shared_env(e);
 
     std::vector<char*> argv, envp;
     for (std::string& w : words)

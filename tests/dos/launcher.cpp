@@ -5,8 +5,8 @@
 // closed), output, error and status files, the command tail (at most 126 characters), the local
 // time to set the DOS clock to first ("2026 12 24 4 5 6 78", to the hundredth), or nothing to leave
 // it, the timer tick of the run at which Ctrl-C comes (break_hooks.S), or nothing for none, and the
-// fault of the run ("3f 5 1 1e": AH in hexadecimal, the handle, the calls to let pass, the DOS error
-// in hexadecimal, 0 for a call that moves nothing), or nothing for none.
+// fault of the run ("3f 5 1 1e": AH in hexadecimal, the handle, the calls to let pass, the DOS
+// error in hexadecimal, 0 for a call that moves nothing), or nothing for none.
 #include "dosrt/dos.h"
 
 #include <stddef.h>
