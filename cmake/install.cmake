@@ -14,6 +14,36 @@ endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The directories that the install makes: each destination, and those above
+# it, that do not exist yet, noted in install_dirs.txt of
+# the build directory before anything is installed (added to what an earlier
+# install noted), so that scripts/uninstall removes those and no directory
+# that was there before.
+set(scrivox_install_dirs
+  ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_LIBDIR}/cmake/Scrivox
+  ${CMAKE_INSTALL_INCLUDEDIR}/scrivox/address ${CMAKE_INSTALL_INCLUDEDIR}/scrivox/support
+  ${CMAKE_INSTALL_DATAROOTDIR}/doc/scrivox ${CMAKE_INSTALL_DATAROOTDIR}/doc/libscrivox-dev)
+install(CODE "
+  set(noted \"${PROJECT_BINARY_DIR}/install_dirs.txt\")
+  set(made)
+  if(EXISTS \"\${noted}\")
+    file(STRINGS \"\${noted}\" made)
+  endif()
+  foreach(dir ${scrivox_install_dirs})
+    set(path \"\${CMAKE_INSTALL_PREFIX}/\${dir}\")
+    cmake_path(NORMAL_PATH path)
+    while(NOT path STREQUAL \"/\" AND NOT path STREQUAL \"\")
+      if(NOT EXISTS \"\$ENV{DESTDIR}\${path}\")
+        list(APPEND made \"\${path}\")
+      endif()
+      cmake_path(GET path PARENT_PATH path)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES made)
+  list(JOIN made \"\\n\" text)
+  file(WRITE \"\${noted}\" \"\${text}\\n\")
+")
+
 # The programs and their manuals.
 install(TARGETS scrivox scrivox2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 # Installed stripped (cpack, cmake --install --strip), the programs and the

@@ -100,6 +100,19 @@ endif()
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
           COMPONENT programs)
+  # The manual as text beside the programs, with Windows line ends: Windows
+  # has no reader of manual pages.
+  find_program(MANDOC mandoc)
+  if(MANDOC)
+    set(manual_text ${PROJECT_BINARY_DIR}/scrivox.txt)
+    add_custom_command(OUTPUT ${manual_text}
+      COMMAND sh -c "${MANDOC} -T ascii \"$1\" | sed -e 's/.\\x08//g' -e 's/$/\\r/' > \"$2\""
+              sh ${PROJECT_SOURCE_DIR}/man/scrivox.1 ${manual_text}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/scrivox.1
+      VERBATIM)
+    add_custom_target(manual_text ALL DEPENDS ${manual_text})
+    install(FILES ${manual_text} DESTINATION bin COMPONENT programs)
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL programs)
