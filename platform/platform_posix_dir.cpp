@@ -2,6 +2,7 @@
 #include "dir_scan.h"
 #include "held_dir.h"
 #include "platform_names.h"
+#include "platform_posix_at.h"
 #include "platform_posix_entry.h"
 
 #include <cerrno>
@@ -95,9 +96,15 @@ std::int16_t
 scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
                staged_leftovers* leftovers)
 {
-    DIR* d = ::opendir(dir_or_cwd(dir));
-    if (d == nullptr)
-        return want_of_directory(errno) ? scan_not_opened : scan_incomplete;
+    const at_path where = at(dir);
+    const int fd = ::openat(where.dir, where.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (d == nullptr) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return want_of_directory(err) ? scan_not_opened : scan_incomplete;
+    }
     std::int16_t rc = 0;
     for (;;) {
         errno = 0;
@@ -123,7 +130,8 @@ sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
 {
     if (names.empty())
         return;
-    const int fd = ::open(dir_or_cwd(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const at_path where = at(dir);
+    const int fd = ::openat(where.dir, where.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     const std::time_t now = std::time(nullptr);
@@ -135,7 +143,8 @@ sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
 std::int16_t
 sync_dir(const char* dir)
 {
-    const int fd = ::open(dir_or_cwd(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const at_path where = at(dir);
+    const int fd = ::openat(where.dir, where.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     int rc = ::fsync(fd);
@@ -154,30 +163,28 @@ held_dir::~held_dir()
         ::close(static_cast<int>(handle_));
 }
 
-// Linux reaches an open directory by a path of its own: the descriptor's
-// entry under /proc leads to the directory itself, whatever its name is now,
-// and every call that takes a path then works inside it. A directory that
-// may be searched but not read is held by its path alone (O_PATH).
+// The directory is opened once, and every later call that names a file in
+// it goes through the descriptor (the *at calls): whatever the directory is
+// called now, the run's files are in the one it opened. The prefix that
+// stands for it is the descriptor's entry under /proc, which leads there
+// too, but is never looked up. A directory that may be searched but not
+// read is held by its path alone (O_PATH, on Linux).
 std::int16_t
 held_dir::open(const std::string& dir)
 {
     prefix_ = dir;
-#if defined(__linux__)
     const char* name = dir_or_cwd(dir.c_str());
     int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+#ifdef O_PATH
     if (fd < 0 && errno == EACCES)
         fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
     if (fd < 0)
         return want_of_directory(errno) ? 0 : -1;
     handle_ = fd;
     char through[32];
     std::snprintf(through, sizeof through, "/proc/self/fd/%d/", fd);
-    // Without /proc (a chroot, a container without it) the name it is.
-    struct stat held {
-    }, reached{};
-    if (::fstat(fd, &held) == 0 && ::stat(through, &reached) == 0 &&
-        held.st_dev == reached.st_dev && held.st_ino == reached.st_ino)
-        prefix_ = through;
-#endif
+    prefix_ = through;
+    hold_directory(fd, prefix_);
     return 0;
 }

@@ -2,6 +2,7 @@
 // which the system drops with the descriptor.
 #include "locked_file.h"
 #include "locked_file_sys.h"
+#include "platform_posix_at.h"
 
 #include <cerrno>
 #include <ctime>
@@ -29,6 +30,15 @@ dir_of(const char* path)
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
+// The status of the directory that holds path (followed, as stat does).
+bool
+stat_dir_of(const char* path, struct stat& st)
+{
+    const std::string dir = dir_of(path);
+    const at_path where = at(dir.c_str());
+    return ::fstatat(where.dir, where.name, &st, 0) == 0;
+}
+
 // The permissions that the file may have, from the mode of its directory:
 // read and write for each class of users that may write the directory,
 // nothing for the others. The file is the directory's state, and everyone
@@ -48,7 +58,7 @@ mode_t
 allowed_mode(const char* path)
 {
     struct stat dir {};
-    if (::stat(dir_of(path).c_str(), &dir) != 0)
+    if (!stat_dir_of(path, dir))
         return 0600;
     return allowed_mode(dir.st_mode);
 }
@@ -62,7 +72,7 @@ bool
 share_new_file(int fd, const char* path)
 {
     struct stat dir {};
-    if (::stat(dir_of(path).c_str(), &dir) != 0) {
+    if (!stat_dir_of(path, dir)) {
         ::fchmod(fd, 0600);
         return true;
     }
@@ -85,10 +95,11 @@ open_or_create(const char* path, bool& shared)
     constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     shared = true;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        int fd = ::open(path, flags);
+        const at_path where = at(path);
+        int fd = ::openat(where.dir, where.name, flags);
         if (fd >= 0 || errno != ENOENT)
             return fd;
-        fd = ::open(path, flags | O_CREAT | O_EXCL, 0600);
+        fd = ::openat(where.dir, where.name, flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             shared = share_new_file(fd, path);
             return fd;

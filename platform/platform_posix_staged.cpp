@@ -2,6 +2,7 @@
 // allows (Linux's O_TMPFILE), else a temporary dot-name; synced, then linked
 // to the final name, which fails rather than replace an entry.
 #include "platform_names.h"
+#include "platform_posix_at.h"
 #include "platform_staged.h"
 #include "signal_hold.h"
 #include "staged_file.h"
@@ -193,7 +194,8 @@ fd_path(int fd)
 int
 link_unnamed(int fd, const char* path)
 {
-    if (::linkat(AT_FDCWD, fd_path(fd).c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
+    const at_path to = at(path);
+    if (::linkat(AT_FDCWD, fd_path(fd).c_str(), to.dir, to.name, AT_SYMLINK_FOLLOW) == 0)
         return 0;
     return errno;
 }
@@ -209,7 +211,8 @@ namespace staged_sys {
 create_status
 create_new(const char* path, int& fd)
 {
-    fd = ::open(path, open_flags() | O_CREAT | O_EXCL, 0666);
+    const at_path where = at(path);
+    fd = ::openat(where.dir, where.name, open_flags() | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
         return errno == EEXIST ? create_status::name_taken : create_status::failed;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
@@ -225,7 +228,8 @@ create_unnamed(const char* dir)
     static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
     if (!have_proc)
         return -1;
-    return ::open(dir[0] == '\0' ? "." : dir, open_flags() | O_TMPFILE, 0666);
+    const at_path where = at(dir);
+    return ::openat(where.dir, where.name, open_flags() | O_TMPFILE, 0666);
 #else
     (void)dir;
     return -1;
@@ -252,7 +256,8 @@ close_file(int fd)
 bool
 remove_name(const char* path)
 {
-    return ::unlink(path) == 0;
+    const at_path where = at(path);
+    return ::unlinkat(where.dir, where.name, 0) == 0;
 }
 
 std::uint64_t
@@ -313,10 +318,14 @@ remove_pending_file(const char* path, int fd, bool check_identity)
     if (check_identity && fd >= 0) {
         struct stat ours {
         }, named{};
-        if (::fstat(fd, &ours) != 0 || ::lstat(path, &named) != 0 || !same_file(ours, named))
+        const at_path where = at(path);
+        if (::fstat(fd, &ours) != 0 ||
+            ::fstatat(where.dir, where.name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !same_file(ours, named))
             return;
     }
-    ::unlink(path);
+    const at_path where = at(path);
+    ::unlinkat(where.dir, where.name, 0);
 }
 
 } // namespace staged_sys
@@ -399,7 +408,9 @@ copy_to_claimed_name(int src, const char* path)
     int err = 0;
     {
         const signal_hold hold;
-        out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const at_path where = at(path);
+        out = ::openat(where.dir, where.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                       0666);
         err = errno;
         if (out >= 0)
             pending_set(pending_kind::claim, path, out);
@@ -431,7 +442,7 @@ copy_to_claimed_name(int src, const char* path)
     }
     const bool closed = close_checked(out);
     if (!closed)
-        ::unlink(path);
+        staged_sys::remove_name(path);
     pending_clear(pending_kind::claim);
     return closed ? publish_result::published : publish_result::failed;
 }
@@ -473,7 +484,8 @@ staged_file::publish(const char* path)
 
     // The message is complete under its name; the second name goes, and
     // then the lock.
-    if (::link(temp_.c_str(), path) == 0) {
+    const at_path from = at(temp_.c_str()), to = at(path);
+    if (::linkat(from.dir, from.name, to.dir, to.name, 0) == 0) {
         const publish_result r = drop_temp_name();
         close_published();
         return r;
@@ -488,7 +500,7 @@ staged_file::publish(const char* path)
     bool renamed = false;
     {
         const signal_hold hold;
-        renamed = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0;
+        renamed = ::renameat2(from.dir, from.name, to.dir, to.name, RENAME_NOREPLACE) == 0;
         err = errno;
         if (renamed)
             forget_temp();

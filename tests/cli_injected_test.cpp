@@ -249,8 +249,8 @@ file_trace
 read_trace(const fs::path& trace)
 {
     static const std::regex created(
-        R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]*)", [^)]*O_CREAT[^)]*\) = \d+)re");
-    static const std::regex removed(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)")re");
+        R"re(open(?:at)?\((?:[^,"]*, )?"([^"]*)", [^)]*O_CREAT[^)]*\) = \d+)re");
+    static const std::regex removed(R"re(unlink(?:at)?\((?:[^,"]*, )?"([^"]*)")re");
     file_trace t;
     std::istringstream in(read_bytes(trace));
     for (std::string line; std::getline(in, line);) {
@@ -329,7 +329,7 @@ TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(list_dir(tmp / "net"), (std::vector<std::string>{planted, "1.msg"}));
         // The run reaches the directory through the descriptor it holds.
-        EXPECT_NE(read_bytes(tmp / "trace").find("/" + planted + "\""), std::string::npos)
+        EXPECT_NE(read_bytes(tmp / "trace").find(planted + "\""), std::string::npos)
             << "the run never tried the planted name";
         expect_left_alone(p, c, tmp / "outside");
         fs::remove_all(tmp / "net");
@@ -340,9 +340,9 @@ TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
 
 TEST_F(Injected, ATemporaryNameThatCannotBeRemovedIsSaid)
 {
-    // Removals by path fail; the message has its number by then.
+    // Every removal fails; the message has its number by then.
     std::vector<denied_call> calls = {
-        {SYS_unlinkat, EACCES, 0, 0xFFFFFFFFu, static_cast<std::uint32_t>(AT_FDCWD)}
+        {SYS_unlinkat, EACCES}
     };
 #ifdef SYS_unlink
     calls.push_back({SYS_unlink, EACCES});
@@ -646,6 +646,22 @@ TEST_F(Injected, ASignalAtTheHashRemovalLeavesNoHiddenText)
     EXPECT_TRUE(list_dir(tmp / "d").empty()) << "the text stays, hidden or not";
 }
 
+// Waits, for up to 20 seconds, until the trace of the started program pid
+// shows what (a call that strace holds at its start); a program that never
+// gets there is killed and reaped, and false is given.
+bool
+held_at(pid_t pid, const fs::path& trace, const std::string& what)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (read_bytes(trace).find(what) != std::string::npos)
+            return true;
+        usleep(1000);
+    }
+    signal_program(pid, SIGKILL);
+    wait_program(pid);
+    return false;
+}
+
 // The sweep looks at a leftover's age again once it has it open: a fresh
 // file moved onto an old leftover's name in between is kept.
 TEST_F(Injected, TheSweepJudgesTheFileItOpened)
@@ -667,17 +683,7 @@ TEST_F(Injected, TheSweepJudgesTheFileItOpened)
     const pid_t pid = start_program({"-D2:250/1"}, o, tmp / "out", {});
     ASSERT_GT(pid, 0);
     // The open of the leftover shows in the trace as it starts.
-    bool stopped = false;
-    for (int i = 0; i < 20000 && !stopped; ++i) {
-        stopped = read_bytes(trace).find(name) != std::string::npos;
-        if (!stopped)
-            usleep(1000);
-    }
-    if (!stopped) {
-        signal_program(pid, SIGKILL);
-        wait_program(pid);
-    }
-    ASSERT_TRUE(stopped) << read_bytes(trace);
+    ASSERT_TRUE(held_at(pid, trace, name)) << read_bytes(trace);
     write_bytes(tmp / "fresh", "a live file");
     fs::rename(tmp / "fresh", old_file);
     EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "out");
@@ -718,17 +724,7 @@ TEST_F(Injected, HashTextReplacedAtItsRemovalIsKept)
         const pid_t pid = start_program({"-D2:250/1", "-F#d/t.txt"}, o, tmp / "out", {});
         ASSERT_GT(pid, 0);
         // The call that takes the text's name shows in the trace as it starts.
-        bool stopped = false;
-        for (int i = 0; i < 20000 && !stopped; ++i) {
-            stopped = read_bytes(trace).find("\"t.txt\"") != std::string::npos;
-            if (!stopped)
-                usleep(1000);
-        }
-        if (!stopped) {
-            signal_program(pid, SIGKILL);
-            wait_program(pid);
-        }
-        ASSERT_TRUE(stopped) << read_bytes(trace);
+        ASSERT_TRUE(held_at(pid, trace, "\"t.txt\"")) << read_bytes(trace);
         write_bytes(tmp / "d" / "new", "never sent\r\n");
         fs::rename(tmp / "d" / "new", tmp / "d" / "t.txt");
         EXPECT_EQ(wait_program(pid), 0) << read_bytes(tmp / "out");
