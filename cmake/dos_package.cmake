@@ -13,8 +13,8 @@ if(MANDOC)
     # Without the overstrikes of bold and underline, with DOS line ends.
     COMMAND sh -c "${MANDOC} -T ascii \"$1\" | sed -e 's/.\\x08//g' -e 's/$/\\r/' > \"$2\""
             sh ${PROJECT_SOURCE_DIR}/man/scrivox.1 ${dos_stage}/SCRIVOX.TXT
-    COMMAND sh -c "sed 's/$/\\r/' \"$1\" > \"$2\"" sh ${CMAKE_CURRENT_LIST_DIR}/dos/READ.ME
-            ${dos_stage}/READ.ME
+    COMMAND sh -c "sed -e 's/@VERSION@/$3/' -e 's/$/\\r/' \"$1\" > \"$2\"" sh
+            ${CMAKE_CURRENT_LIST_DIR}/dos/READ.ME ${dos_stage}/READ.ME ${PROJECT_VERSION}
     COMMAND sh -c "sed 's/$/\\r/' \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/LICENSE
             ${dos_stage}/LICENSE.TXT
     COMMAND ${CMAKE_COMMAND} -E chdir ${dos_stage} ${CMAKE_COMMAND} -E tar cf ${dos_zip}

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-const char* const t_ver = "1.3";
+const char* const t_ver = SCRIVOX_VERSION; // the project's, from the build
 const char* const t_prod = "Scrivox";
 
 std::string out_dir;

@@ -32,7 +32,7 @@ namespace {
 fs::path g_sandbox;
 int g_home = -1; // the directory the fuzzer was started in
 
-const std::string tear = "\r--- Scrivox 1.3\r";
+const std::string tear = "\r--- Scrivox " SCRIVOX_VERSION "\r";
 
 bool
 inside_sandbox(std::string_view name)

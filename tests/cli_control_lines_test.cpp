@@ -75,7 +75,7 @@ TEST_F(ControlLines, CharsetLineCarriesTheLevelOfItsSet)
         const std::vector<std::string> k = kludges_of(write_msg(args));
         ASSERT_GE(k.size(), 3u);
         EXPECT_EQ(k[0], "INTL 2:250/1 2:250/12");
-        EXPECT_EQ(k[2], "PID: Scrivox 1.3");
+        EXPECT_EQ(k[2], pid_line);
         if (c.line == nullptr)
             EXPECT_EQ(k.size(), 3u);
         else

@@ -139,7 +139,8 @@ TEST_F(Driver, NoArgumentPrintsUsageAndIgnoresEnvironment)
 
 TEST_F(Driver, HelpAndVersionAnswerBeforeAnythingElse)
 {
-    const std::string version = "Scrivox utility 1.3 Copyright (c) 2026 The Scrivox developers\n";
+    const std::string version =
+        "Scrivox utility " SCRIVOX_VERSION " Copyright (c) 2026 The Scrivox developers\n";
     struct help_case {
         std::vector<std::string> args;
         bool version; // else the banner and the usage text

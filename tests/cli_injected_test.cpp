@@ -285,7 +285,7 @@ TEST_F(Injected, ASignalAtTheCreationRemovesOnlyWhatTheRunMade)
                 << r.status << r.err;
             for (const std::string& name : list_dir(tmp / "net")) {
                 EXPECT_EQ(name, "1.msg");
-                EXPECT_TRUE(read_bytes(tmp / "net" / name).ends_with("\r\001PID: Scrivox 1.3\r"))
+                EXPECT_TRUE(read_bytes(tmp / "net" / name).ends_with("\r\001" + pid_line + "\r"))
                     << name;
                 fs::remove(tmp / "net" / name);
             }

@@ -47,7 +47,7 @@ header(const hdr_want& h)
     return s;
 }
 
-const std::string pid = "\x01PID: Scrivox 1.3\r";
+const std::string pid = "\x01" + pid_line + "\r";
 
 // The default control lines of a message from 2:250/12 to 2:250/1.
 const std::string plain_kludges =

@@ -25,7 +25,7 @@ body_of(const fs::path& file)
 }
 
 const std::string kludges =
-    "\x01INTL 2:250/1 2:250/12\r\x01MSGID: 2:250/12.0 " + serial_mask + "\r\x01PID: Scrivox 1.3\r";
+    "\x01INTL 2:250/1 2:250/12\r\x01MSGID: 2:250/12.0 " + serial_mask + "\r\x01" + pid_line + "\r";
 
 using Stdin = netmail_test;
 

@@ -7,7 +7,7 @@ namespace {
 
 const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
-const std::string pid = "\x01PID: Scrivox 1.3\r";
+const std::string pid = "\x01" + pid_line + "\r";
 
 // The text as the one message in net/ holds it: between the PID line and
 // the tear line.

@@ -85,9 +85,9 @@ TEST(MsgBody, LongTextGoesInWholePiecesOf64KiB)
     ASSERT_EQ(body.put("HEADER"), 0);
     text_file t(text);
     ASSERT_EQ(body.copy_text(t.f), msg_body::text_result::copied);
-    ASSERT_EQ(body.put_tear_line("Scrivox", "1.3"), 0);
+    ASSERT_EQ(body.put_tear_line("Scrivox", "9.9"), 0);
     ASSERT_EQ(body.finish(), 0);
-    EXPECT_EQ(sink.all(), "HEADER" + text + "\r--- Scrivox 1.3\r");
+    EXPECT_EQ(sink.all(), "HEADER" + text + "\r--- Scrivox 9.9\r");
     ASSERT_GE(sink.writes.size(), 2u);
     for (std::size_t i = 0; i + 1 < sink.writes.size(); ++i)
         EXPECT_EQ(sink.writes[i].size() % (64 * 1024), 0u) << "write " << i;
@@ -100,11 +100,11 @@ TEST(MsgBody, ShortMessageIsOneWrite)
     ASSERT_EQ(body.put_line("\001MSGID: %d:%d/%d.%d %08lx\r", 2, 250, 12, 0, 0x1234abcdUL), 0);
     text_file t("Hello\n");
     ASSERT_EQ(body.copy_text(t.f), msg_body::text_result::copied);
-    ASSERT_EQ(body.put_tear_line("Scrivox", "1.3"), 0);
+    ASSERT_EQ(body.put_tear_line("Scrivox", "9.9"), 0);
     EXPECT_TRUE(sink.writes.empty()) << "nothing goes before finish";
     ASSERT_EQ(body.finish(), 0);
     ASSERT_EQ(sink.writes.size(), 1u);
-    EXPECT_EQ(sink.writes[0], "\001MSGID: 2:250/12.0 1234abcd\rHello\r\r--- Scrivox 1.3\r");
+    EXPECT_EQ(sink.writes[0], "\001MSGID: 2:250/12.0 1234abcd\rHello\r\r--- Scrivox 9.9\r");
 }
 
 TEST(MsgBody, Refusals)

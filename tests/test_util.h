@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 // What the programs print and write in every run, as the tests expect it.
 inline const std::string banner =
-    "\nScrivox utility 1.3 Copyright (c) 2026 The Scrivox developers \n";
-inline const std::string tear = "\r--- Scrivox 1.3\r"; // ends every message with a text
+    "\nScrivox utility " SCRIVOX_VERSION " Copyright (c) 2026 The Scrivox developers \n";
+inline const std::string tear =
+    "\r--- Scrivox " SCRIVOX_VERSION "\r"; // ends every message with a text
+inline const std::string pid_line = "PID: Scrivox " SCRIVOX_VERSION; // as a control line holds it
 // The notice for the own address that most tests take from the environment.
 inline const std::string accepted = "Orig. address 2:250/12 accepted from environment.\n";
 // The line that reports message num from the own address 2:250/12 to 2:250/1.
