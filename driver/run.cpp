@@ -123,8 +123,8 @@ scrivox_main(int num, char** args)
     }
 
     // The own address from the environment completes from the start values;
-    // like -O it must name one node. (dest_addr is the program's old name for
-    // the copy of an address text; here it holds the own address.)
+    // like -O it must name one node. dest_addr, a name other tools know,
+    // holds its text here.
     if (std::string dest_addr; env_text("ADDRESS", dest_addr)) {
         if (scrivox::check_exact_addr(dest_addr.c_str()) != 0 ||
             scrivox::decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {

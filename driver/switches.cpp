@@ -17,7 +17,8 @@ struct attribute_letter {
     std::uint16_t bit;
 };
 
-// The letters of -B, in the order of the usage text's table.
+// The letters of -B: each sets one bit of the attribute word (attrib) or
+// one word of the FLAGS line (auxattr).
 const attribute_letter attribute_letters[] = {
     {'L', &attrib,  attr_local          },
     {'K', &attrib,  attr_kill_sent      },

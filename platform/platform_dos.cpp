@@ -19,7 +19,8 @@ stream_of(std::uint16_t handle)
     return f;
 }
 
-// Size, date and time of a file, as the identity of a read_file.
+// A file's size, date and time: DOS has no inode, so they are what tells
+// one file from another (input_file::identity).
 input_file::identity
 identity_of(std::uint32_t size, std::uint16_t date, std::uint16_t time)
 {
