@@ -81,21 +81,6 @@ class staged_sink final : public byte_sink {
 
 enum class failure { none, read, write, nul };
 
-constexpr std::size_t serial_length = 8; // hexadecimal digits of a MSGID serial
-
-// The digits of a MSGID serial.
-struct serial_digits {
-    char text[serial_length + 1];
-};
-
-serial_digits
-format_serial(std::uint32_t serial)
-{
-    serial_digits d{};
-    std::snprintf(d.text, sizeof d.text, "%08lx", static_cast<unsigned long>(serial));
-    return d;
-}
-
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk. serial_at becomes the offset of the serial's
 // digits in the file.
@@ -309,7 +294,7 @@ publish_at_free_number(staged_msg& msg, int& num, std::string& path)
             return numbers_used_up();
         // A serial made of the number follows it.
         if (msg.serial.problem != msgid_serial::trouble::none) {
-            const serial_digits d = format_serial(msg.serial.for_message(msg.when, num));
+            const serial_text d = format_serial(msg.serial.for_message(msg.when, num));
             if (msg.file.rewrite(msg.serial_at, d.text, serial_length) != 0) {
                 print_diagnostic("Error: Can't write file %s\n", msg_path(num).c_str());
                 return -1;

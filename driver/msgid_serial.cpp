@@ -5,6 +5,7 @@
 #include "support/ascii.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // A run holds the lock for a few system calls; a holder that takes longer
 // than this is stopped or hung, and the run goes on without it.
 constexpr int lock_wait_ms = 5000;
-
-constexpr std::size_t serial_digits = 8;
 
 std::uint32_t
 clock_serial()
@@ -25,10 +24,10 @@ clock_serial()
 bool
 parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
 {
-    if (n != serial_digits + 1 || text[serial_digits] != '\n')
+    if (n != serial_length + 1 || text[serial_length] != '\n')
         return false;
     std::uint32_t v = 0;
-    for (std::size_t i = 0; i < serial_digits; ++i) {
+    for (std::size_t i = 0; i < serial_length; ++i) {
         const int d = scrivox::ascii_hex_value(text[i]);
         if (d < 0)
             return false;
@@ -39,6 +38,14 @@ parse_serial(const char* text, std::size_t n, std::uint32_t& serial)
 }
 
 } // namespace
+
+serial_text
+format_serial(std::uint32_t serial)
+{
+    serial_text d{};
+    std::snprintf(d.text, sizeof d.text, "%08lx", static_cast<unsigned long>(serial));
+    return d;
+}
 
 msgid_serial
 next_msgid_serial(const std::string& dir, const std::string& shown_dir)
@@ -84,9 +91,10 @@ next_msgid_serial(const std::string& dir, const std::string& shown_dir)
     }
 
     // Nine bytes over nine bytes, or over none: nothing is left to cut.
-    char line[serial_digits + 2];
-    std::snprintf(line, sizeof line, "%08lx\n", static_cast<unsigned long>(s.serial));
-    if (f.overwrite(line, serial_digits + 1) != 0)
+    char line[serial_length + 1];
+    std::memcpy(line, format_serial(s.serial).text, serial_length);
+    line[serial_length] = '\n';
+    if (f.overwrite(line, serial_length + 1) != 0)
         s.problem = msgid_serial::trouble::cannot_write;
     return s;
 }

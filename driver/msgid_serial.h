@@ -1,6 +1,7 @@
 // MSGID serials that never repeat for a netmail directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -13,6 +14,16 @@ inline constexpr const char* serial_file_name = "scrivox.ser";
 #else
 inline constexpr const char* serial_file_name = ".scrivox-msgid";
 #endif
+
+/// A MSGID serial is written as this many lower-case hexadecimal digits, in
+/// the MSGID line and in the file that keeps the serials alike.
+inline constexpr std::size_t serial_length = 8;
+
+/// The digits of a serial, NUL-terminated.
+struct serial_text {
+    char text[serial_length + 1];
+};
+serial_text format_serial(std::uint32_t serial);
 
 /// A serial taken from the file that keeps them, or what kept it from being
 /// used.
