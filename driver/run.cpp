@@ -98,6 +98,116 @@ answer_written()
     return false;
 }
 
+// The banner, and what answers a request for help or the version: true with
+// the status in status when the run ends there.
+bool
+answered(int num, char** args, int& status)
+{
+    const request asked = find_request(num, args);
+    if (asked == request::version) {
+        std::printf("Scrivox utility %s %s\n", t_ver, copyright);
+        status = answer_written() ? 0 : 2;
+        return true;
+    }
+    std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
+    if (num > 1 && asked != request::help)
+        return false;
+    std::printf(usage_text, t_prod);
+    std::fputs(usage_examples(), stdout);
+    status = !answer_written() ? 2 : asked == request::help ? 0 : 1;
+    return true;
+}
+
+// The settings from the environment, before any argument. False after the
+// error.
+bool
+take_environment()
+{
+    // The own address from the environment completes from the start values;
+    // like -O it must name one node. dest_addr, a name other tools know,
+    // holds its text here.
+    if (std::string dest_addr; env_text("ADDRESS", dest_addr)) {
+        if (scrivox::check_exact_addr(dest_addr.c_str()) != 0 ||
+            scrivox::decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
+            print_diagnostic("Illegal address %s, exiting\n", dest_addr.c_str());
+            return false;
+        }
+        print_diagnostic("Orig. address %s accepted from environment.\n", dest_addr.c_str());
+    }
+    if (std::string mail; env_text("MAIL", mail)) {
+        out_dir = mail;
+        out_dir_from_mail = true;
+    }
+    return true;
+}
+
+// The arguments in order, a parameter file's lines at the place of its @.
+// Arguments are taken whole: a cut path would name a different file.
+bool
+take_arguments(int num, char** args)
+{
+    for (int i = 1; i < num; ++i) {
+        const char* arg = args[i];
+        if ((arg[0] == '@' ? get_param_from_file(arg + 1) : parse_param(arg)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The netmail directory as the run uses it. False after the error.
+bool
+finish_directory()
+{
+    // Login shells set MAIL to the user's mailbox, a file: a run that was
+    // meant to take its directory from -N would otherwise only fail to
+    // create a message inside it.
+    if (out_dir_from_mail && !out_dir.empty() && names_non_directory(out_dir.c_str())) {
+        print_diagnostic("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
+        return false;
+    }
+    if (!out_dir.empty() && !path_kept_whole(out_dir.c_str(), out_dir_from_mail ? "MAIL=" : "-N"))
+        return false;
+    add_dir_separator(out_dir);
+    return true;
+}
+
+// The names, the subject and both addresses as the message stores them.
+// False after the error.
+bool
+finish_message_fields()
+{
+    // The subject of a file attach names files, whose names may hold '_';
+    // decided only now, as a -B may follow the -S.
+    const bool attaching = is_file_attach();
+    if (attaching) {
+        if (check_file_list() != 0)
+            return false;
+    } else {
+        blanks_for_underscores(sbj);
+    }
+    blanks_for_underscores(user);
+    blanks_for_underscores(dest_user);
+
+    if (zone == -1) {
+        print_diagnostic("Illegal origination address, exiting\n");
+        return false;
+    }
+    if (dest_zone == -1) {
+        print_diagnostic("Illegal destination address, exiting\n");
+        return false;
+    }
+    // A file list is encoded whole, to see whether the field holds it.
+    if (!encode_for_message(user, name_max, "sender name") ||
+        !encode_for_message(dest_user, name_max, "addressee name") ||
+        !encode_for_message(sbj, attaching ? sizeof sbj - 1 : subject_max, "subject"))
+        return false;
+    if (attaching && std::strlen(sbj) > subject_max) {
+        file_list_too_long();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int
@@ -108,83 +218,11 @@ scrivox_main(int num, char** args)
     // as a write from the first line on.
     guard_signals();
     std::clearerr(stdout);
-    const request asked = find_request(num, args);
-    if (asked == request::version) {
-        std::printf("Scrivox utility %s %s\n", t_ver, copyright);
-        return answer_written() ? 0 : 2;
-    }
-    std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
-    if (num <= 1 || asked == request::help) {
-        std::printf(usage_text, t_prod);
-        std::fputs(usage_examples(), stdout);
-        if (!answer_written())
-            return 2;
-        return asked == request::help ? 0 : 1;
-    }
-
-    // The own address from the environment completes from the start values;
-    // like -O it must name one node. dest_addr, a name other tools know,
-    // holds its text here.
-    if (std::string dest_addr; env_text("ADDRESS", dest_addr)) {
-        if (scrivox::check_exact_addr(dest_addr.c_str()) != 0 ||
-            scrivox::decrypt_addr(dest_addr.c_str(), zone, net, node, point) != 0) {
-            print_diagnostic("Illegal address %s, exiting\n", dest_addr.c_str());
-            return 2;
-        }
-        print_diagnostic("Orig. address %s accepted from environment.\n", dest_addr.c_str());
-    }
-    if (std::string mail; env_text("MAIL", mail)) {
-        out_dir = mail;
-        out_dir_from_mail = true;
-    }
-
-    // Arguments are taken whole: a cut path would name a different file.
-    for (int i = 1; i < num; ++i) {
-        const char* arg = args[i];
-        const std::int16_t rc = arg[0] == '@' ? get_param_from_file(arg + 1) : parse_param(arg);
-        if (rc != 0)
-            return 2;
-    }
-
-    // Login shells set MAIL to the user's mailbox, a file: a run that was
-    // meant to take its directory from -N would otherwise only fail to
-    // create a message inside it.
-    if (out_dir_from_mail && !out_dir.empty() && names_non_directory(out_dir.c_str())) {
-        print_diagnostic("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
+    if (int status = 0; answered(num, args, status))
+        return status;
+    if (!take_environment() || !take_arguments(num, args) || !finish_directory() ||
+        !finish_message_fields())
         return 2;
-    }
-    if (!out_dir.empty() && !path_kept_whole(out_dir.c_str(), out_dir_from_mail ? "MAIL=" : "-N"))
-        return 2;
-    add_dir_separator(out_dir);
-    // The subject of a file attach names files, whose names may hold '_';
-    // decided only now, as a -B may follow the -S.
-    const bool attaching = is_file_attach();
-    if (attaching) {
-        if (check_file_list() != 0)
-            return 2;
-    } else {
-        blanks_for_underscores(sbj);
-    }
-    blanks_for_underscores(user);
-    blanks_for_underscores(dest_user);
-
-    if (zone == -1) {
-        print_diagnostic("Illegal origination address, exiting\n");
-        return 2;
-    }
-    if (dest_zone == -1) {
-        print_diagnostic("Illegal destination address, exiting\n");
-        return 2;
-    }
-    // A file list is encoded whole, to see whether the field holds it.
-    if (!encode_for_message(user, name_max, "sender name") ||
-        !encode_for_message(dest_user, name_max, "addressee name") ||
-        !encode_for_message(sbj, attaching ? sizeof sbj - 1 : subject_max, "subject"))
-        return 2;
-    if (attaching && std::strlen(sbj) > subject_max) {
-        file_list_too_long();
-        return 2;
-    }
     switch (do_msg()) {
     case 0:
         return 0;
