@@ -81,6 +81,44 @@ class staged_sink final : public byte_sink {
 
 enum class failure { none, read, write, nul };
 
+// The control lines, in their order: the points, INTL, MSGID (serial_at
+// becomes the offset of its serial's digits), PID, and FLAGS, CHRS and TZUTC
+// where asked for. 0, or -1 when a write failed.
+std::int16_t
+put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial, std::size_t& serial_at)
+{
+    if (point != 0 && b.put_line("\001FMPT %d\r", point) != 0)
+        return -1;
+    if (dest_point != 0 && b.put_line("\001TOPT %d\r", dest_point) != 0)
+        return -1;
+    if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", dest_zone, dest_net, dest_node, zone, net,
+                   node) != 0)
+        return -1;
+    if (b.put_line("\001MSGID: %d:%d/%d.%d %s\r", zone, net, node, point,
+                   format_serial(serial).text) != 0)
+        return -1;
+    serial_at = b.size() - serial_length - 1; // the digits, then the CR that ends the line
+    if (b.put_line("\001PID: %s %s\r", t_prod, t_ver) != 0)
+        return -1;
+    if (auxattr != 0) {
+        std::string flags = "\001FLAGS";
+        for (const flag_word& f : flag_words)
+            if ((auxattr & f.bit) != 0)
+                flags.append(" ").append(f.word);
+        flags += '\r';
+        if (b.put(flags) != 0)
+            return -1;
+    }
+    if (chrs != nullptr && b.put_line("\001CHRS: %s %d\r", chrs->name, chrs->level) != 0)
+        return -1;
+    char offset[tz_offset_size];
+    // An offset that the platform could not know is not claimed.
+    if (tzutc != 0 && unread_tz() == nullptr &&
+        b.put_line("\001TZUTC: %s\r", tz_offset_at(offset, when)) != 0)
+        return -1;
+    return 0;
+}
+
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk. serial_at becomes the offset of the serial's
 // digits in the file.
@@ -91,37 +129,7 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
     staged_sink sink(out);
     msg_body b(sink);
     const msg_hdr_bytes hb = pack_msg_hdr(hdr);
-    if (b.put(hb.data(), hb.size()) != 0)
-        return failure::write;
-
-    if (point != 0 && b.put_line("\001FMPT %d\r", point) != 0)
-        return failure::write;
-    if (dest_point != 0 && b.put_line("\001TOPT %d\r", dest_point) != 0)
-        return failure::write;
-    if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", dest_zone, dest_net, dest_node, zone, net,
-                   node) != 0)
-        return failure::write;
-    if (b.put_line("\001MSGID: %d:%d/%d.%d %s\r", zone, net, node, point,
-                   format_serial(serial).text) != 0)
-        return failure::write;
-    serial_at = b.size() - serial_length - 1; // the digits, then the CR that ends the line
-    if (b.put_line("\001PID: %s %s\r", t_prod, t_ver) != 0)
-        return failure::write;
-    if (auxattr != 0) {
-        std::string flags = "\001FLAGS";
-        for (const flag_word& f : flag_words)
-            if ((auxattr & f.bit) != 0)
-                flags.append(" ").append(f.word);
-        flags += '\r';
-        if (b.put(flags) != 0)
-            return failure::write;
-    }
-    if (chrs != nullptr && b.put_line("\001CHRS: %s %d\r", chrs->name, chrs->level) != 0)
-        return failure::write;
-    char offset[tz_offset_size];
-    // An offset that the platform could not know is not claimed.
-    if (tzutc != 0 && unread_tz() == nullptr &&
-        b.put_line("\001TZUTC: %s\r", tz_offset_at(offset, when)) != 0)
+    if (b.put(hb.data(), hb.size()) != 0 || put_control_lines(b, when, serial, serial_at) != 0)
         return failure::write;
 
     if (text != nullptr) {
