@@ -65,6 +65,33 @@ long_text()
     return t;
 }
 
+// A run with the FIFO fifo in dir as its text (args name it), started with
+// opts, that has been given part of its text and now waits for the rest with
+// its message staged. Its pid and the FIFO's writing end; -1 for what could
+// not be had, after the failure is recorded.
+struct waiting_run {
+    pid_t pid = -1;
+    int fd = -1;
+};
+
+waiting_run
+start_waiting(const std::vector<std::string>& args, const fs::path& dir, const run_options& opts,
+              const fs::path& out, const fs::path& err, const std::string& part)
+{
+    waiting_run w;
+    w.pid = start_program(args, opts, out, err);
+    EXPECT_GT(w.pid, 0);
+    if (w.pid <= 0)
+        return w;
+    w.fd = open_fifo_writer(dir / "fifo");
+    EXPECT_GE(w.fd, 0);
+    if (w.fd < 0)
+        return w;
+    EXPECT_EQ(write(w.fd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    EXPECT_TRUE(wait_until_staged(w.pid, dir / "net"));
+    return w;
+}
+
 TEST_F(Injected, WithoutLinksTheMessageIsCopiedWhole)
 {
     const std::string text = long_text();
@@ -175,14 +202,10 @@ TEST_F(Injected, EveryCatchableSignalRemovesWhatWasStaged)
     for (const staging& s : stagings)
         for (int sig : signals) {
             SCOPED_TRACE(std::string(s.name) + ", signal " + std::to_string(sig));
-            const pid_t pid =
-                start_program({"-D2:250/1", "-F#fifo"},
-                              {.cwd = tmp, .env = env, .in_child = child_with(s)}, tmp / "out", {});
-            ASSERT_GT(pid, 0);
-            const int fd = open_fifo_writer(tmp / "fifo");
+            const auto [pid, fd] = start_waiting(
+                {"-D2:250/1", "-F#fifo"}, tmp, {.cwd = tmp, .env = env, .in_child = child_with(s)},
+                tmp / "out", {}, "half a text");
             ASSERT_GE(fd, 0);
-            ASSERT_EQ(write(fd, "half a text", 11), 11);
-            EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
             signal_program(pid, sig);
             EXPECT_EQ(wait_program(pid), 128 + sig) << read_bytes(tmp / "out");
             close(fd);
@@ -201,14 +224,10 @@ TEST_F(Injected, ADirectoryRenamedMidRunKeepsTheRunsFiles)
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
     for (const staging& s : stagings) {
         SCOPED_TRACE(s.name);
-        const pid_t pid = start_program({"-D2:250/1", "-Ffifo"},
-                                        {.cwd = tmp, .env = env, .in_child = child_with(s)},
-                                        tmp / "out", tmp / "err");
-        ASSERT_GT(pid, 0);
-        const int fd = open_fifo_writer(tmp / "fifo");
+        const auto [pid, fd] = start_waiting({"-D2:250/1", "-Ffifo"}, tmp,
+                                             {.cwd = tmp, .env = env, .in_child = child_with(s)},
+                                             tmp / "out", tmp / "err", "the text");
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, "the text", 8), 8);
-        EXPECT_TRUE(wait_until_staged(pid, tmp / "net"));
         fs::rename(tmp / "net", tmp / "net_old");
         fs::create_directory(tmp / "net");
         close(fd);
@@ -570,14 +589,11 @@ TEST_F(Injected, AWaitingRunKeepsItsTemporaryFileYoung)
     const std::vector<std::string> fast = {
         "ADDRESS=2:250/12", "MAIL=net", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
         std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB, "SCRIVOX_TIMER_SCALE=3600"};
-    const pid_t live = start_program({"-D2:250/1", "-Ffifo"},
-                                     {.cwd = tmp, .env = fast, .in_child = child_with(stagings[1])},
-                                     tmp / "live.out", tmp / "live.err");
-    ASSERT_GT(live, 0);
-    const int fd = open_fifo_writer(tmp / "fifo");
+    const auto [live, fd] =
+        start_waiting({"-D2:250/1", "-Ffifo"}, tmp,
+                      {.cwd = tmp, .env = fast, .in_child = child_with(stagings[1])},
+                      tmp / "live.out", tmp / "live.err", "the first half, ");
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "the first half, ", 16), 16);
-    ASSERT_TRUE(wait_until_staged(live, tmp / "net"));
     const std::vector<std::string> staged = list_dir(tmp / "net");
     ASSERT_EQ(staged.size(), 1u);
     const fs::path temp = tmp / "net" / staged[0];
