@@ -2,9 +2,9 @@
 // UTF-8; names and subject written in a code page without best-fit
 // substitution (a character the code page lacks is refused, never replaced
 // by a look-alike).
-#include "national_sets.h"
-#include "platform_text.h"
-#include "platform_win32_path.h"
+#include "platform/national_sets.h"
+#include "platform/platform_text.h"
+#include "platform/win32/path.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform_posix_at.h"
+#include "platform/posix/at.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -3,11 +3,11 @@
 // (which never replaces an entry), or by a move that fails rather than
 // replace one where the file system has no hard links.
 #define _CRT_RAND_S // rand_s: the system's random source
-#include "platform_names.h"
-#include "platform_staged.h"
-#include "platform_win32_path.h"
-#include "signal_hold.h"
-#include "staged_file.h"
+#include "platform/platform_names.h"
+#include "platform/platform_staged.h"
+#include "platform/signal_hold.h"
+#include "platform/staged_file.h"
+#include "platform/win32/path.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,10 +1,11 @@
 // Files on DOS: opened with sharing modes (deny none), so that a text that
 // another program holds open can be read. DOS has no inode: a file is known
 // again by its size, date and time.
+#include "platform/streams.h"
+
 #include "dosrt/dos.h"
-#include "input_file.h"
-#include "local_zone.h"
-#include "streams.h"
+#include "platform/input_file.h"
+#include "platform/local_zone.h"
 
 #include <string>
 

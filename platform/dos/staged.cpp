@@ -3,9 +3,9 @@
 // which fails when the final name exists. Ctrl-C and Ctrl-Break remove the
 // temporary file before the run ends.
 #include "dosrt/dos.h"
-#include "platform_staged.h"
-#include "signal_hold.h"
-#include "staged_file.h"
+#include "platform/platform_staged.h"
+#include "platform/signal_hold.h"
+#include "platform/staged_file.h"
 
 namespace {
 
@@ -44,17 +44,6 @@ commit_handle(std::uint16_t h)
 } // namespace
 
 namespace staged_sys {
-
-// DOS runs one program at a time: no other sweeps while a run waits.
-void
-start_renewal(int)
-{
-}
-
-void
-stop_renewal()
-{
-}
 
 create_status
 create_new(const char* path, int& fd)

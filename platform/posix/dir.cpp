@@ -1,9 +1,9 @@
 // Directory services on POSIX systems.
-#include "dir_scan.h"
-#include "held_dir.h"
-#include "platform_names.h"
-#include "platform_posix_at.h"
-#include "platform_posix_entry.h"
+#include "platform/dir_scan.h"
+#include "platform/held_dir.h"
+#include "platform/platform_names.h"
+#include "platform/posix/at.h"
+#include "platform/posix/entry.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Locked state files on Windows: a byte-range lock of the whole file, which
 // the system drops with the handle, also when the process is ended.
-#include "locked_file.h"
-#include "locked_file_sys.h"
-#include "platform_win32_path.h"
+#include "platform/locked_file.h"
+#include "platform/locked_file_sys.h"
+#include "platform/win32/path.h"
 
 #include <windows.h>
 

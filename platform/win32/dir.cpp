@@ -1,9 +1,9 @@
 // Directory services on Windows: the system's directory search, filtered by
 // attributes as the DOS search with the mask 0x22 (hidden and archive) is.
-#include "dir_scan.h"
-#include "held_dir.h"
-#include "platform_names.h"
-#include "platform_win32_path.h"
+#include "platform/dir_scan.h"
+#include "platform/held_dir.h"
+#include "platform/platform_names.h"
+#include "platform/win32/path.h"
 
 #include <algorithm>
 #include <windows.h>

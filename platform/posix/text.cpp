@@ -1,5 +1,5 @@
 // Text on POSIX systems: bytes throughout, with no locale.
-#include "platform_text.h"
+#include "platform/platform_text.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Keeping a waiting run's temporary file fresh on Windows: a timer of the
 // system's queue renews the file's last-write time every hour, from a
 // thread of the pool, while the run's own thread waits for its text.
-#include "platform_staged.h"
+#include "platform/platform_staged.h"
 
 #include <io.h>
 #include <windows.h>

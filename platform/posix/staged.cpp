@@ -1,11 +1,11 @@
 // Staged files on POSIX systems: an unnamed file where the file system
 // allows (Linux's O_TMPFILE), else a temporary dot-name; synced, then linked
 // to the final name, which fails rather than replace an entry.
-#include "platform_names.h"
-#include "platform_posix_at.h"
-#include "platform_staged.h"
-#include "signal_hold.h"
-#include "staged_file.h"
+#include "platform/platform_names.h"
+#include "platform/platform_staged.h"
+#include "platform/posix/at.h"
+#include "platform/signal_hold.h"
+#include "platform/staged_file.h"
 
 #include <cerrno>
 #include <csignal>

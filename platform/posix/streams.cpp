@@ -1,6 +1,7 @@
-#include "input_file.h"
-#include "platform_posix_entry.h"
-#include "streams.h"
+#include "platform/streams.h"
+
+#include "platform/input_file.h"
+#include "platform/posix/entry.h"
 
 #include <cerrno>
 #include <fcntl.h>

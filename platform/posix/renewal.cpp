@@ -1,7 +1,7 @@
 // Keeping a waiting run's temporary file fresh on POSIX systems: a timer of
 // the process raises SIGALRM every hour, and the handler renews the file's
 // modification time. Reads that the signal meets go on (SA_RESTART).
-#include "platform_staged.h"
+#include "platform/platform_staged.h"
 
 #include <cerrno>
 #include <csignal>

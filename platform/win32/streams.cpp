@@ -1,9 +1,10 @@
 // Files on Windows, opened by their full wide names with the system's
 // sharing modes; a text is deleted only through a handle that is known to be
 // on the file that was read.
-#include "input_file.h"
-#include "platform_win32_path.h"
-#include "streams.h"
+#include "platform/streams.h"
+
+#include "platform/input_file.h"
+#include "platform/win32/path.h"
 
 #include <fcntl.h>
 #include <io.h>

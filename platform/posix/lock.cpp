@@ -1,8 +1,8 @@
 // Locked state files on POSIX systems: a record lock of the whole file,
 // which the system drops with the descriptor.
-#include "locked_file.h"
-#include "locked_file_sys.h"
-#include "platform_posix_at.h"
+#include "platform/locked_file.h"
+#include "platform/locked_file_sys.h"
+#include "platform/posix/at.h"
 
 #include <cerrno>
 #include <ctime>

@@ -2,7 +2,7 @@
 // holds while SHARE is loaded (or a network redirector keeps sharing modes);
 // DOS drops it with the handle, also when the program ends.
 #include "dosrt/dos.h"
-#include "locked_file.h"
+#include "platform/locked_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform_win32_path.h"
+#include "platform/win32/path.h"
 
 #include "support/utf8.h"
 

@@ -4,11 +4,11 @@
 // process that lists the directory in that moment, finds the name and
 // renames a file of its own onto it could; it might as well remove the
 // entry itself.
-#include "platform_posix_entry.h"
+#include "platform/posix/entry.h"
 
-#include "platform_names.h"
-#include "platform_staged.h"
-#include "signal_hold.h"
+#include "platform/platform_names.h"
+#include "platform/platform_staged.h"
+#include "platform/signal_hold.h"
 
 #include <cerrno>
 #include <fcntl.h>
