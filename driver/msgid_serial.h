@@ -1,6 +1,8 @@
 // MSGID serials that never repeat for a netmail directory.
 #pragma once
 
+#include "platform/platform_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -9,11 +11,7 @@
 /// The name of the file in a netmail directory that keeps the last serial
 /// given: a dot-name that no mail processor takes for a message; on DOS an
 /// 8.3 name (SCRIVOX.SER: DOS keeps names in upper case).
-#ifdef SCRIVOX_DOS
-inline constexpr const char* serial_file_name = "scrivox.ser";
-#else
-inline constexpr const char* serial_file_name = ".scrivox-msgid";
-#endif
+inline constexpr const char* serial_file_name = platform_traits::serial_file_name;
 
 /// A MSGID serial is written as this many lower-case hexadecimal digits, in
 /// the MSGID line and in the file that keeps the serials alike.

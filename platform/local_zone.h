@@ -5,12 +5,4 @@
 /// this one (DOS knows only the POSIX form, "CET-1CEST,M3.5.0,M10.5.0/3"),
 /// so that it takes local time for UTC; null when TZ is read, is not set, or
 /// the system keeps its zones itself.
-#ifdef SCRIVOX_DOS
 const char* unread_tz();
-#else
-inline const char*
-unread_tz()
-{
-    return nullptr;
-}
-#endif

@@ -1,7 +1,9 @@
 // Sizes that follow from what a platform can hold: a DOS program keeps its
 // code, data, heap and stack in one 64 KB segment, and its paths are short.
-// Functions, not variables: a size costs no storage where it is not used.
+// Each platform folder gives its own (platform_traits.h).
 #pragma once
+
+#include "platform_traits.h"
 
 #include <cstddef>
 
@@ -9,25 +11,15 @@
 constexpr std::size_t
 message_io_size()
 {
-#ifdef SCRIVOX_DOS
-    return 2 * 1024;
-#else
-    return 64 * 1024;
-#endif
+    return platform_traits::message_io_size;
 }
 
 /// The longest path that a signal handler's record of a file holds, its NUL
-/// included: any path the systems can open (32767 UTF-16 units on Windows,
-/// each at most three bytes of UTF-8 within the basic plane); DOS paths
-/// have at most 80 characters.
+/// included: any path the system can open.
 constexpr std::size_t
 pending_path_size()
 {
-#ifdef SCRIVOX_DOS
-    return 128;
-#else
-    return 3 * 32768;
-#endif
+    return platform_traits::pending_path_size;
 }
 
 /// The most characters that a line of a parameter file may hold before its
@@ -36,9 +28,5 @@ pending_path_size()
 constexpr std::size_t
 param_line_max()
 {
-#ifdef SCRIVOX_DOS
-    return 511;
-#else
-    return 1024 * 1024;
-#endif
+    return platform_traits::param_line_max;
 }

@@ -51,15 +51,7 @@ bool names_regular_file(const char* path);
 /// names of at most 8 characters, a dot and 3 more, and cuts a longer one
 /// without a word to a name that may be another file's: false there, with
 /// the first part that it would cut in part. True on the other systems.
-#ifdef SCRIVOX_DOS
 bool names_kept_whole(const char* path, std::string& part);
-#else
-inline bool
-names_kept_whole(const char*, std::string&)
-{
-    return true;
-}
-#endif
 
 /// Owns a stream and closes it when it goes.
 struct file_closer {

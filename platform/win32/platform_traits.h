@@ -1,0 +1,23 @@
+// What the Windows programs can hold, and the names and paths they show.
+#pragma once
+
+#include <cstddef>
+
+namespace platform_traits {
+
+// 32767 UTF-16 units of a path, each at most three bytes of UTF-8 within the
+// basic plane.
+inline constexpr std::size_t message_io_size = 64 * 1024;
+inline constexpr std::size_t pending_path_size = 3 * 32768;
+inline constexpr std::size_t param_line_max = 1024 * 1024;
+
+/// The file in a netmail directory that keeps the last MSGID serial.
+inline constexpr const char* serial_file_name = ".scrivox-msgid";
+
+/// The usage text's examples, in the platform's own paths.
+inline constexpr const char* usage_examples =
+    "   Scrivox -O2:250/12.3 -D2:250/1 -F/var/spool/fido/report.txt \"-SDaily report\"\n"
+    "   Scrivox -O2:250/12.3 -D2:250/1 -UJohn_Smith -SDaily_report -N/var/spool/fido/netmail\n"
+    "   Scrivox  @/etc/fido/tools/scrivox.ini  -F/var/spool/fido/report.txt\n";
+
+} // namespace platform_traits
