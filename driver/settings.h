@@ -3,7 +3,7 @@
 #pragma once
 
 #include "address/own_address.h"
-#include "charset.h"
+#include "platform/charsets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // UTF-8; names and subject written in a code page without best-fit
 // substitution (a character the code page lacks is refused, never replaced
 // by a look-alike).
+#include "platform/charsets.h"
 #include "platform/national_sets.h"
 #include "platform/platform_text.h"
 #include "platform/win32/path.h"
@@ -54,30 +55,10 @@ to_code_page(UINT cp, const std::wstring& w, std::string& out)
     return back == w;
 }
 
-// The Windows code page of each 8-bit or multi-byte charset that Windows
-// has; 0 for one that it lacks, whose text must then be plain ASCII. The
-// 7-bit sets have tables of their own (national_sets.h).
-struct charset_page {
-    const char* name;
-    UINT cp;
-};
-// clang-format off
-const charset_page charset_pages[] = {
-    {"CP437",   437},   {"CP850",   850},   {"CP852",   852},   {"CP866",   866},
-    {"CP1250",  1250},  {"CP1251",  1251},  {"CP1252",  1252},  {"CP10000", 10000},
-    {"LATIN-1", 28591}, {"LATIN-2", 28592}, {"LATIN-5", 28599}, {"LATIN-9", 28605},
-    {"UTF-8",   CP_UTF8},
-    {"IBMPC",   437},   {"+7_FIDO", 866},   {"MAC",     10000},
-};
-// clang-format on
-
 UINT
 code_page_of(const char* charset)
 {
-    for (const charset_page& c : charset_pages)
-        if (std::strcmp(c.name, charset) == 0)
-            return c.cp;
-    return 0;
+    return windows_code_page_of(charset);
 }
 
 // The code page of a message in charset (null for the system's own), and
