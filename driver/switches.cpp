@@ -94,6 +94,47 @@ is_switch_character(char c)
     return c == '-' || c == '/';
 }
 
+// -D and -O: a message goes to one node and comes from one, so a wildcard,
+// or a number that the 16 bits would wrap into another node's, is refused
+// like any other text that is no address. which names the address in the
+// error ("" or "origination ").
+std::int16_t
+set_address(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& f, std::int16_t& p,
+            const char* which)
+{
+    if (scrivox::check_exact_addr(text) != 0 || scrivox::decrypt_addr(text, z, n, f, p) != 0) {
+        print_diagnostic("Illegal %saddress %s, exiting\n", which, text);
+        return -1;
+    }
+    return 0;
+}
+
+// -F: a text file, a '#' one to delete after the message, or '-' for
+// standard input; nothing could delete standard input after the message.
+std::int16_t
+set_text_file(const char* arg)
+{
+    if (std::strcmp(arg + 2, "#-") == 0) {
+        print_diagnostic("Error: Standard input can't be deleted: %s\n", arg);
+        return -1;
+    }
+    is_from_file = 1;
+    filename = arg + 2;
+    return 0;
+}
+
+// -Z: a value would look like an offset given by hand, which is not taken.
+std::int16_t
+set_tzutc(const char* arg)
+{
+    if (arg[2] != '\0') {
+        print_diagnostic("Error: -Z takes no value: %s\n", arg);
+        return -1;
+    }
+    tzutc = 1;
+    return 0;
+}
+
 } // namespace
 
 std::int16_t
@@ -109,35 +150,15 @@ parse_param(const char* arg)
     case 'C':
         return set_charset(arg + 2);
     case 'D':
-        // A message goes to one node: a wildcard, or a number that the 16
-        // bits would wrap into another node's, is refused like any other
-        // text that is no address.
-        if (scrivox::check_exact_addr(arg + 2) != 0 ||
-            scrivox::decrypt_addr(arg + 2, dest_zone, dest_net, dest_node, dest_point) != 0) {
-            print_diagnostic("Illegal address %s, exiting\n", arg + 2);
-            return -1;
-        }
-        return 0;
+        return set_address(arg + 2, dest_zone, dest_net, dest_node, dest_point, "");
     case 'F':
-        // Nothing could delete standard input after the message.
-        if (std::strcmp(arg + 2, "#-") == 0) {
-            print_diagnostic("Error: Standard input can't be deleted: %s\n", arg);
-            return -1;
-        }
-        is_from_file = 1;
-        filename = arg + 2;
-        return 0;
+        return set_text_file(arg);
     case 'N':
         out_dir = arg + 2;
         out_dir_from_mail = false;
         return 0;
     case 'O':
-        if (scrivox::check_exact_addr(arg + 2) != 0 ||
-            scrivox::decrypt_addr(arg + 2, zone, net, node, point) != 0) {
-            print_diagnostic("Illegal origination address %s, exiting\n", arg + 2);
-            return -1;
-        }
-        return 0;
+        return set_address(arg + 2, zone, net, node, point, "origination ");
     case 'S':
         sbj_given = arg + 2;
         copy_limited(sbj, arg + 2, subject_max);
@@ -149,13 +170,7 @@ parse_param(const char* arg)
         copy_limited(user, arg + 2, name_max);
         return 0;
     case 'Z':
-        // A value would look like an offset given by hand, which is not taken.
-        if (arg[2] != '\0') {
-            print_diagnostic("Error: -Z takes no value: %s\n", arg);
-            return -1;
-        }
-        tzutc = 1;
-        return 0;
+        return set_tzutc(arg);
     default: // other letters, and a switch character alone, are ignored
         return 0;
     }
