@@ -1,7 +1,6 @@
 #include "platform/streams.h"
 
 #include "platform/input_file.h"
-#include "platform/local_zone.h"
 #include "platform/posix/entry.h"
 
 #include <cerrno>
@@ -188,18 +187,4 @@ names_regular_file(const char* path)
 {
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Every name is kept as given: the system cuts none.
-bool
-names_kept_whole(const char*, std::string&)
-{
-    return true;
-}
-
-// The C library reads TZ itself, in every form it knows.
-const char*
-unread_tz()
-{
-    return nullptr;
 }

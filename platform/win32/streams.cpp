@@ -4,7 +4,6 @@
 #include "platform/streams.h"
 
 #include "platform/input_file.h"
-#include "platform/local_zone.h"
 #include "platform/win32/path.h"
 
 #include <fcntl.h>
@@ -213,18 +212,4 @@ names_regular_file(const char* path)
                          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     ::CloseHandle(h);
     return regular;
-}
-
-// Every name is kept as given: the system cuts none.
-bool
-names_kept_whole(const char*, std::string&)
-{
-    return true;
-}
-
-// The C library reads TZ itself, in every form it knows.
-const char*
-unread_tz()
-{
-    return nullptr;
 }
