@@ -11,25 +11,26 @@
 #include <string_view>
 
 bool
-is_file_attach()
+is_file_attach(const run_settings& settings)
 {
-    return attrib != attrib_unset && (attrib & attr_file_attached) != 0;
+    return settings.attrib != attrib_unset && (settings.attrib & attr_file_attached) != 0;
 }
 
 std::int16_t
-file_list_too_long()
+file_list_too_long(const run_settings& settings)
 {
-    print_diagnostic("Error: File list longer than 71 characters: %s\n", sbj_given.c_str());
+    print_diagnostic("Error: File list longer than 71 characters: %s\n",
+                     settings.sbj_given.c_str());
     return -1;
 }
 
 std::int16_t
-check_file_list()
+check_file_list(const run_settings& settings)
 {
     // A cut would send part of a name as a file of its own, or none at all.
-    if (std::strlen(sbj) != sbj_given.size())
-        return file_list_too_long();
-    const std::string_view list = sbj;
+    if (std::strlen(settings.sbj) != settings.sbj_given.size())
+        return file_list_too_long(settings);
+    const std::string_view list = settings.sbj;
     // An attach that names no file sends nothing, and says nothing of it.
     if (list.find_first_not_of(' ') == std::string_view::npos) {
         print_diagnostic("Error: File list names no file\n");

@@ -32,40 +32,6 @@ copy_field(char (&field)[N], const char* text)
     field[n] = '\0';
 }
 
-std::string
-msg_path(int num)
-{
-    return out_dir + std::to_string(num) + ".msg";
-}
-
-// The netmail directory as the run reaches it: held open from the start.
-held_dir netmail;
-
-// The path of a file of the run in the netmail directory, as messages name
-// it.
-std::string
-shown(const std::string& reached)
-{
-    const std::string& prefix = netmail.prefix();
-    return reached.compare(0, prefix.size(), prefix) == 0 ? out_dir + reached.substr(prefix.size())
-                                                          : reached;
-}
-
-// The netmail directory as messages name it.
-const char*
-dir_name()
-{
-    return out_dir.empty() ? "the current directory" : out_dir.c_str();
-}
-
-std::int16_t
-numbers_used_up()
-{
-    print_diagnostic("Error: No free message number in %s, %d is in use\n", dir_name(),
-                     msg_number_max);
-    return -1;
-}
-
 // The staged file as the body's sink.
 class staged_sink final : public byte_sink {
   public:
@@ -81,18 +47,96 @@ class staged_sink final : public byte_sink {
 
 enum class failure { none, read, write, nul };
 
+// The text of the message: a file named by -F, standard input, or none.
+struct msg_text {
+    std::string txt;      // the file's name, without the '#'
+    bool killrep = false; // a '#' name: the file goes once the message is safe
+    input_file file;
+    std::FILE* stream = nullptr; // null for a message without a text
+};
+
+// A complete message that waits for its name.
+struct staged_msg {
+    staged_file file;
+    msgid_serial serial;
+    std::time_t when = 0;      // the clock of the run: the date text, the offset, the serial
+    std::size_t serial_at = 0; // where the MSGID serial's digits stand in the file
+};
+
+// One message written: the steps of do_msg, over the run's settings and
+// the netmail directory, held open from the start, through which the run
+// reaches its files.
+class message_run {
+  public:
+    explicit message_run(const run_settings& s) : settings(s) {}
+    std::int16_t write();
+
+  private:
+    std::string msg_path(int num);
+    std::string shown(const std::string& reached);
+    const char* dir_name();
+    std::int16_t numbers_used_up();
+    std::int16_t put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial,
+                                   std::size_t& serial_at);
+    failure write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
+                          std::uint32_t serial, std::size_t& serial_at, unsigned long long& nul_at);
+    std::int16_t first_free_number(int& num);
+    std::int16_t open_text(msg_text& text);
+    void fill_header(MSG_HDR& M_HEADER);
+    std::int16_t stage_message(staged_msg& msg, int num, msg_text& text);
+    std::int16_t publish_at_free_number(staged_msg& msg, int& num, std::string& path);
+    std::int16_t finish_text(msg_text& text, const std::string& path);
+    std::int16_t report(int num, const std::string& path);
+
+    const run_settings& settings;
+    held_dir netmail;
+};
+
+std::string
+message_run::msg_path(int num)
+{
+    return settings.out_dir + std::to_string(num) + ".msg";
+}
+
+// The path of a file of the run in the netmail directory, as messages name
+// it.
+std::string
+message_run::shown(const std::string& reached)
+{
+    const std::string& prefix = netmail.prefix();
+    return reached.compare(0, prefix.size(), prefix) == 0
+               ? settings.out_dir + reached.substr(prefix.size())
+               : reached;
+}
+
+// The netmail directory as messages name it.
+const char*
+message_run::dir_name()
+{
+    return settings.out_dir.empty() ? "the current directory" : settings.out_dir.c_str();
+}
+
+std::int16_t
+message_run::numbers_used_up()
+{
+    print_diagnostic("Error: No free message number in %s, %d is in use\n", dir_name(),
+                     msg_number_max);
+    return -1;
+}
+
 // The control lines, in their order: the points, INTL, MSGID (serial_at
 // becomes the offset of its serial's digits), PID, and FLAGS, CHRS and TZUTC
 // where asked for. 0, or -1 when a write failed.
 std::int16_t
-put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial, std::size_t& serial_at)
+message_run::put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial,
+                               std::size_t& serial_at)
 {
     if (point != 0 && b.put_line("\001FMPT %d\r", point) != 0)
         return -1;
-    if (dest_point != 0 && b.put_line("\001TOPT %d\r", dest_point) != 0)
+    if (settings.dest_point != 0 && b.put_line("\001TOPT %d\r", settings.dest_point) != 0)
         return -1;
-    if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", dest_zone, dest_net, dest_node, zone, net,
-                   node) != 0)
+    if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", settings.dest_zone, settings.dest_net,
+                   settings.dest_node, zone, net, node) != 0)
         return -1;
     if (b.put_line("\001MSGID: %d:%d/%d.%d %s\r", zone, net, node, point,
                    format_serial(serial).text) != 0)
@@ -100,20 +144,21 @@ put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial, std::size
     serial_at = b.size() - serial_length - 1; // the digits, then the CR that ends the line
     if (b.put_line("\001PID: %s %s\r", t_prod, t_ver) != 0)
         return -1;
-    if (auxattr != 0) {
+    if (settings.auxattr != 0) {
         std::string flags = "\001FLAGS";
         for (const flag_word& f : flag_words)
-            if ((auxattr & f.bit) != 0)
+            if ((settings.auxattr & f.bit) != 0)
                 flags.append(" ").append(f.word);
         flags += '\r';
         if (b.put(flags) != 0)
             return -1;
     }
-    if (chrs != nullptr && b.put_line("\001CHRS: %s %d\r", chrs->name, chrs->level) != 0)
+    if (settings.chrs != nullptr &&
+        b.put_line("\001CHRS: %s %d\r", settings.chrs->name, settings.chrs->level) != 0)
         return -1;
     char offset[tz_offset_size];
     // An offset that the platform could not know is not claimed.
-    if (tzutc != 0 && unread_tz() == nullptr &&
+    if (settings.tzutc != 0 && unread_tz() == nullptr &&
         b.put_line("\001TZUTC: %s\r", tz_offset_at(offset, when)) != 0)
         return -1;
     return 0;
@@ -123,8 +168,8 @@ put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial, std::size
 // is committed to the disk. serial_at becomes the offset of the serial's
 // digits in the file.
 failure
-write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
-              std::uint32_t serial, std::size_t& serial_at, unsigned long long& nul_at)
+message_run::write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
+                           std::uint32_t serial, std::size_t& serial_at, unsigned long long& nul_at)
 {
     staged_sink sink(out);
     msg_body b(sink);
@@ -146,28 +191,20 @@ write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t
         }
     }
 
-    if (is_from_file != 0 && b.put_tear_line(t_prod, t_ver) != 0)
+    if (settings.is_from_file != 0 && b.put_tear_line(t_prod, t_ver) != 0)
         return failure::write;
     if (b.finish() != 0 || out.commit() != 0)
         return failure::write;
     return failure::none;
 }
 
-// The text of the message: a file named by -F, standard input, or none.
-struct msg_text {
-    std::string txt;      // the file's name, without the '#'
-    bool killrep = false; // a '#' name: the file goes once the message is safe
-    input_file file;
-    std::FILE* stream = nullptr; // null for a message without a text
-};
-
 // The number the message is first tried under, with the stale temporaries
 // of killed runs swept on the way. 0, or -1 with its message printed.
 std::int16_t
-first_free_number(int& num)
+message_run::first_free_number(int& num)
 {
     staged_leftovers leftovers;
-    if (netmail.open(out_dir) == 0) {
+    if (netmail.open(settings.out_dir) == 0) {
         num = findnum(netmail.prefix().c_str(), ".msg", &leftovers);
         sweep_stale_temporaries(netmail.prefix().c_str(), leftovers);
     } else {
@@ -184,18 +221,18 @@ first_free_number(int& num)
 }
 
 std::int16_t
-open_text(msg_text& text)
+message_run::open_text(msg_text& text)
 {
-    if (filename == "-") {
+    if (settings.filename == "-") {
         // The switch parser refuses "#-": standard input is never deleted.
         text.stream = open_stdin_read();
         if (text.stream == nullptr) {
             print_diagnostic("Error: Can't read standard input\n");
             return -1;
         }
-    } else if (!filename.empty()) {
-        text.killrep = filename[0] == '#';
-        text.txt = text.killrep ? filename.substr(1) : filename;
+    } else if (!settings.filename.empty()) {
+        text.killrep = settings.filename[0] == '#';
+        text.txt = text.killrep ? settings.filename.substr(1) : settings.filename;
         if (text.txt.empty()) {
             print_diagnostic("Error: No file name after -F#\n");
             return -1;
@@ -212,30 +249,22 @@ open_text(msg_text& text)
 }
 
 void
-fill_header(MSG_HDR& M_HEADER)
+message_run::fill_header(MSG_HDR& M_HEADER)
 {
-    copy_field(M_HEADER.from_user, user);
-    copy_field(M_HEADER.to_user, dest_user);
-    copy_field(M_HEADER.subject, sbj);
-    M_HEADER.dest_node = dest_node;
+    copy_field(M_HEADER.from_user, settings.user);
+    copy_field(M_HEADER.to_user, settings.dest_user);
+    copy_field(M_HEADER.subject, settings.sbj);
+    M_HEADER.dest_node = settings.dest_node;
     M_HEADER.orig_node = node;
     M_HEADER.orig_net = net;
-    M_HEADER.dest_net = dest_net;
-    M_HEADER.attrib = attrib == attrib_unset ? attr_default : attrib;
+    M_HEADER.dest_net = settings.dest_net;
+    M_HEADER.attrib = settings.attrib == attrib_unset ? attr_default : settings.attrib;
 }
-
-// A complete message that waits for its name.
-struct staged_msg {
-    staged_file file;
-    msgid_serial serial;
-    std::time_t when = 0;      // the clock of the run: the date text, the offset, the serial
-    std::size_t serial_at = 0; // where the MSGID serial's digits stand in the file
-};
 
 // The complete message as a staged file, committed, the text read to its
 // end and closed. 0, or -1 with its message printed; nothing is left then.
 std::int16_t
-stage_message(staged_msg& msg, int num, msg_text& text)
+message_run::stage_message(staged_msg& msg, int num, msg_text& text)
 {
     MSG_HDR M_HEADER{};
     fill_header(M_HEADER);
@@ -250,7 +279,7 @@ stage_message(staged_msg& msg, int num, msg_text& text)
                          "local time is taken for UTC, and no TZUTC line is written\n",
                          tz);
     fix_date_at(M_HEADER.date_time, msg.when);
-    msg.serial = next_msgid_serial(netmail.prefix(), out_dir);
+    msg.serial = next_msgid_serial(netmail.prefix(), settings.out_dir);
     unsigned long long nul_at = 0;
     if (text.stream != nullptr && may_wait(text.stream))
         msg.file.keep_fresh();
@@ -282,7 +311,7 @@ stage_message(staged_msg& msg, int num, msg_text& text)
 // replaced, the next number is tried instead. 0 with num and path those of
 // the message, or -1 with its message printed.
 std::int16_t
-publish_at_free_number(staged_msg& msg, int& num, std::string& path)
+message_run::publish_at_free_number(staged_msg& msg, int& num, std::string& path)
 {
     for (path = msg_path(num);; path = msg_path(num)) {
         switch (msg.file.publish((netmail.prefix() + std::to_string(num) + ".msg").c_str())) {
@@ -316,7 +345,7 @@ publish_at_free_number(staged_msg& msg, int& num, std::string& path)
 // cannot be forced to the disk, the text stays to be sent again. 0, or
 // msg_written_with_warning with the warning printed.
 std::int16_t
-finish_text(msg_text& text, const std::string& path)
+message_run::finish_text(msg_text& text, const std::string& path)
 {
     std::int16_t rc = 0;
     if (sync_dir(netmail.prefix().c_str()) != 0) {
@@ -361,14 +390,14 @@ finish_text(msg_text& text, const std::string& path)
 // reached nobody either, though its stand-in took the line. 0, or
 // msg_written_with_warning.
 std::int16_t
-report(int num, const std::string& path)
+message_run::report(int num, const std::string& path)
 {
     // The names as they stand in the message, in the text form of the other messages.
-    const char* const charset = chrs != nullptr ? chrs->name : nullptr;
+    const char* const charset = settings.chrs != nullptr ? settings.chrs->name : nullptr;
     std::printf("Message %d from %s (%d:%d/%d.%d) to %s (%d:%d/%d.%d)\n", num,
-                text_from_message(user, charset).c_str(), zone, net, node, point,
-                text_from_message(dest_user, charset).c_str(), dest_zone, dest_net, dest_node,
-                dest_point);
+                text_from_message(settings.user, charset).c_str(), zone, net, node, point,
+                text_from_message(settings.dest_user, charset).c_str(), settings.dest_zone,
+                settings.dest_net, settings.dest_node, settings.dest_point);
     if (!stdout_reached()) {
         print_diagnostic("Warning: Can't write to standard output; %s is written\n", path.c_str());
         return msg_written_with_warning;
@@ -376,10 +405,8 @@ report(int num, const std::string& path)
     return 0;
 }
 
-} // namespace
-
 std::int16_t
-do_msg()
+message_run::write()
 {
     int num = 0;
     if (first_free_number(num) != 0)
@@ -397,4 +424,12 @@ do_msg()
     const std::int16_t finished = finish_text(text, path);
     const std::int16_t reported = report(num, path);
     return finished != 0 || reported != 0 ? msg_written_with_warning : 0;
+}
+
+} // namespace
+
+std::int16_t
+do_msg(const run_settings& settings)
+{
+    return message_run(settings).write();
 }

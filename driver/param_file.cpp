@@ -20,7 +20,7 @@ constexpr std::uint32_t param_file_max = 1024 * 1024;
 // Reads the lines of an opened file and applies each; the result as for
 // get_param_from_file.
 std::int16_t
-apply_lines(std::FILE* f, const char* path)
+apply_lines(std::FILE* f, const char* path, run_settings& settings)
 {
     line_source text(f, param_file_max);
     std::string line;
@@ -60,7 +60,7 @@ apply_lines(std::FILE* f, const char* path)
                                  text_form.c_str());
             return -1;
         }
-        if (parse_param(text_form.c_str()) != 0)
+        if (parse_param(text_form.c_str(), settings) != 0)
             return -1;
     }
 }
@@ -68,7 +68,7 @@ apply_lines(std::FILE* f, const char* path)
 } // namespace
 
 std::int16_t
-get_param_from_file(const char* path)
+get_param_from_file(const char* path, run_settings& settings)
 {
     if (path[0] == '\0') {
         print_diagnostic("Error: No file name after @\n");
@@ -82,5 +82,5 @@ get_param_from_file(const char* path)
         print_diagnostic("Error: Can't open file %s\n", path);
         return -2;
     }
-    return apply_lines(f.get(), path);
+    return apply_lines(f.get(), path, settings);
 }

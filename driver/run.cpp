@@ -77,10 +77,11 @@ find_request(int num, char** args)
 // Names and subject in the bytes that the message stores.
 template <std::size_t N>
 bool
-encode_for_message(char (&text)[N], std::size_t max, const char* what)
+encode_for_message(char (&text)[N], std::size_t max, const char* what, const run_settings& settings)
 {
     std::string charset;
-    if (encode_message_text(text, N, max, chrs != nullptr ? chrs->name : nullptr, charset) == 0)
+    if (encode_message_text(text, N, max, settings.chrs != nullptr ? settings.chrs->name : nullptr,
+                            charset) == 0)
         return true;
     print_diagnostic("Error: The %s %s holds a character that %s lacks\n", what, text,
                      charset.c_str());
@@ -121,7 +122,7 @@ answered(int num, char** args, int& status)
 // The settings from the environment, before any argument. False after the
 // error.
 bool
-take_environment()
+take_environment(run_settings& settings)
 {
     // The own address from the environment completes from the start values;
     // like -O it must name one node. dest_addr, a name other tools know,
@@ -135,80 +136,84 @@ take_environment()
         print_diagnostic("Orig. address %s accepted from environment.\n", dest_addr.c_str());
     }
     if (std::string mail; env_text("MAIL", mail)) {
-        out_dir = mail;
-        out_dir_from_mail = true;
-    }
-    return true;
-}
-
-// The arguments in order, a parameter file's lines at the place of its @.
-// Arguments are taken whole: a cut path would name a different file.
-bool
-take_arguments(int num, char** args)
-{
-    for (int i = 1; i < num; ++i) {
-        const char* arg = args[i];
-        if ((arg[0] == '@' ? get_param_from_file(arg + 1) : parse_param(arg)) != 0)
-            return false;
+        settings.out_dir = mail;
+        settings.out_dir_from_mail = true;
     }
     return true;
 }
 
 // The netmail directory as the run uses it. False after the error.
 bool
-finish_directory()
+finish_directory(run_settings& settings)
 {
     // Login shells set MAIL to the user's mailbox, a file: a run that was
     // meant to take its directory from -N would otherwise only fail to
     // create a message inside it.
-    if (out_dir_from_mail && !out_dir.empty() && names_non_directory(out_dir.c_str())) {
-        print_diagnostic("Error: MAIL names a file, not a directory: %s\n", out_dir.c_str());
+    if (settings.out_dir_from_mail && !settings.out_dir.empty() &&
+        names_non_directory(settings.out_dir.c_str())) {
+        print_diagnostic("Error: MAIL names a file, not a directory: %s\n",
+                         settings.out_dir.c_str());
         return false;
     }
-    if (!out_dir.empty() && !path_kept_whole(out_dir.c_str(), out_dir_from_mail ? "MAIL=" : "-N"))
+    if (!settings.out_dir.empty() &&
+        !path_kept_whole(settings.out_dir.c_str(), settings.out_dir_from_mail ? "MAIL=" : "-N"))
         return false;
-    add_dir_separator(out_dir);
+    add_dir_separator(settings.out_dir);
     return true;
 }
 
 // The names, the subject and both addresses as the message stores them.
 // False after the error.
 bool
-finish_message_fields()
+finish_message_fields(run_settings& settings)
 {
     // The subject of a file attach names files, whose names may hold '_';
     // decided only now, as a -B may follow the -S.
-    const bool attaching = is_file_attach();
+    const bool attaching = is_file_attach(settings);
     if (attaching) {
-        if (check_file_list() != 0)
+        if (check_file_list(settings) != 0)
             return false;
     } else {
-        blanks_for_underscores(sbj);
+        blanks_for_underscores(settings.sbj);
     }
-    blanks_for_underscores(user);
-    blanks_for_underscores(dest_user);
+    blanks_for_underscores(settings.user);
+    blanks_for_underscores(settings.dest_user);
 
     if (zone == -1) {
         print_diagnostic("Illegal origination address, exiting\n");
         return false;
     }
-    if (dest_zone == -1) {
+    if (settings.dest_zone == -1) {
         print_diagnostic("Illegal destination address, exiting\n");
         return false;
     }
     // A file list is encoded whole, to see whether the field holds it.
-    if (!encode_for_message(user, name_max, "sender name") ||
-        !encode_for_message(dest_user, name_max, "addressee name") ||
-        !encode_for_message(sbj, attaching ? sizeof sbj - 1 : subject_max, "subject"))
+    if (!encode_for_message(settings.user, name_max, "sender name", settings) ||
+        !encode_for_message(settings.dest_user, name_max, "addressee name", settings) ||
+        !encode_for_message(settings.sbj, attaching ? sizeof settings.sbj - 1 : subject_max,
+                            "subject", settings))
         return false;
-    if (attaching && std::strlen(sbj) > subject_max) {
-        file_list_too_long();
+    if (attaching && std::strlen(settings.sbj) > subject_max) {
+        file_list_too_long(settings);
         return false;
     }
     return true;
 }
 
 } // namespace
+
+// Arguments are taken whole: a cut path would name a different file.
+bool
+take_arguments(int num, char** args, run_settings& settings)
+{
+    for (int i = 1; i < num; ++i) {
+        const char* arg = args[i];
+        if ((arg[0] == '@' ? get_param_from_file(arg + 1, settings) : parse_param(arg, settings)) !=
+            0)
+            return false;
+    }
+    return true;
+}
 
 int
 scrivox_main(int num, char** args)
@@ -220,10 +225,12 @@ scrivox_main(int num, char** args)
     std::clearerr(stdout);
     if (int status = 0; answered(num, args, status))
         return status;
-    if (!take_environment() || !take_arguments(num, args) || !finish_directory() ||
-        !finish_message_fields())
+    unset_own_address();
+    run_settings settings;
+    if (!take_environment(settings) || !take_arguments(num, args, settings) ||
+        !finish_directory(settings) || !finish_message_fields(settings))
         return 2;
-    switch (do_msg()) {
+    switch (do_msg(settings)) {
     case 0:
         return 0;
     case msg_written_with_warning:

@@ -13,40 +13,40 @@ namespace {
 
 struct attribute_letter {
     char letter;
-    std::uint16_t* word;
+    std::uint16_t run_settings::*word;
     std::uint16_t bit;
 };
 
 // The letters of -B: each sets one bit of the attribute word (attrib) or
 // one word of the FLAGS line (auxattr).
 const attribute_letter attribute_letters[] = {
-    {'L', &attrib,  attr_local          },
-    {'K', &attrib,  attr_kill_sent      },
-    {'P', &attrib,  attr_private        },
-    {'H', &attrib,  attr_hold           },
-    {'F', &attrib,  attr_file_attached  },
-    {'Q', &attrib,  attr_receipt_request},
-    {'R', &attrib,  attr_file_request   },
-    {'A', &attrib,  attr_audit_request  },
-    {'C', &attrib,  attr_crash          },
-    {'D', &auxattr, flag_direct         },
-    {'I', &auxattr, flag_immediate      },
-    {'E', &auxattr, flag_kill_file_sent },
+    {'L', &run_settings::attrib,  attr_local          },
+    {'K', &run_settings::attrib,  attr_kill_sent      },
+    {'P', &run_settings::attrib,  attr_private        },
+    {'H', &run_settings::attrib,  attr_hold           },
+    {'F', &run_settings::attrib,  attr_file_attached  },
+    {'Q', &run_settings::attrib,  attr_receipt_request},
+    {'R', &run_settings::attrib,  attr_file_request   },
+    {'A', &run_settings::attrib,  attr_audit_request  },
+    {'C', &run_settings::attrib,  attr_crash          },
+    {'D', &run_settings::auxattr, flag_direct         },
+    {'I', &run_settings::auxattr, flag_immediate      },
+    {'E', &run_settings::auxattr, flag_kill_file_sent },
 };
 
 void
-apply_attributes(const char* value)
+apply_attributes(const char* value, run_settings& settings)
 {
-    if (attrib == attrib_unset) {
-        attrib = 0;
-        auxattr = 0;
+    if (settings.attrib == attrib_unset) {
+        settings.attrib = 0;
+        settings.auxattr = 0;
     }
     for (const char* c = value; *c != '\0'; ++c) {
         const char letter = scrivox::ascii_upper(*c);
         bool known = false;
         for (const attribute_letter& a : attribute_letters) {
             if (a.letter == letter) {
-                *a.word = static_cast<std::uint16_t>(*a.word | a.bit);
+                settings.*a.word = static_cast<std::uint16_t>(settings.*a.word | a.bit);
                 known = true;
             }
         }
@@ -68,10 +68,10 @@ copy_limited(char (&setting)[N], const char* value, std::size_t max)
 
 // -C: an empty value drops a character set given before.
 std::int16_t
-set_charset(const char* value)
+set_charset(const char* value, run_settings& settings)
 {
     if (*value == '\0') {
-        chrs = nullptr;
+        settings.chrs = nullptr;
         return 0;
     }
     const charset_id* c = find_charset(value);
@@ -84,7 +84,7 @@ set_charset(const char* value)
                          c->use_instead);
         return -1;
     }
-    chrs = c;
+    settings.chrs = c;
     return 0;
 }
 
@@ -112,65 +112,66 @@ set_address(const char* text, std::int16_t& z, std::int16_t& n, std::int16_t& f,
 // -F: a text file, a '#' one to delete after the message, or '-' for
 // standard input; nothing could delete standard input after the message.
 std::int16_t
-set_text_file(const char* arg)
+set_text_file(const char* arg, run_settings& settings)
 {
     if (std::strcmp(arg + 2, "#-") == 0) {
         print_diagnostic("Error: Standard input can't be deleted: %s\n", arg);
         return -1;
     }
-    is_from_file = 1;
-    filename = arg + 2;
+    settings.is_from_file = 1;
+    settings.filename = arg + 2;
     return 0;
 }
 
 // -Z: a value would look like an offset given by hand, which is not taken.
 std::int16_t
-set_tzutc(const char* arg)
+set_tzutc(const char* arg, run_settings& settings)
 {
     if (arg[2] != '\0') {
         print_diagnostic("Error: -Z takes no value: %s\n", arg);
         return -1;
     }
-    tzutc = 1;
+    settings.tzutc = 1;
     return 0;
 }
 
 } // namespace
 
 std::int16_t
-parse_param(const char* arg)
+parse_param(const char* arg, run_settings& settings)
 {
     if (arg == nullptr || !is_switch_character(arg[0]))
         return 0;
     // arg + 2 is read only once arg[1] is known not to be the terminator.
     switch (scrivox::ascii_upper(arg[1])) {
     case 'B':
-        apply_attributes(arg + 2);
+        apply_attributes(arg + 2, settings);
         return 0;
     case 'C':
-        return set_charset(arg + 2);
+        return set_charset(arg + 2, settings);
     case 'D':
-        return set_address(arg + 2, dest_zone, dest_net, dest_node, dest_point, "");
+        return set_address(arg + 2, settings.dest_zone, settings.dest_net, settings.dest_node,
+                           settings.dest_point, "");
     case 'F':
-        return set_text_file(arg);
+        return set_text_file(arg, settings);
     case 'N':
-        out_dir = arg + 2;
-        out_dir_from_mail = false;
+        settings.out_dir = arg + 2;
+        settings.out_dir_from_mail = false;
         return 0;
     case 'O':
         return set_address(arg + 2, zone, net, node, point, "origination ");
     case 'S':
-        sbj_given = arg + 2;
-        copy_limited(sbj, arg + 2, subject_max);
+        settings.sbj_given = arg + 2;
+        copy_limited(settings.sbj, arg + 2, subject_max);
         return 0;
     case 'T':
-        copy_limited(dest_user, arg + 2, name_max);
+        copy_limited(settings.dest_user, arg + 2, name_max);
         return 0;
     case 'U':
-        copy_limited(user, arg + 2, name_max);
+        copy_limited(settings.user, arg + 2, name_max);
         return 0;
     case 'Z':
-        return set_tzutc(arg);
+        return set_tzutc(arg, settings);
     default: // other letters, and a switch character alone, are ignored
         return 0;
     }

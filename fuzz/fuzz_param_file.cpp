@@ -71,15 +71,16 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     read_lines(1024 * 1024, size);
     read_lines(2 + size % 40, size);
 
-    reset_settings();
+    unset_own_address();
+    run_settings settings;
     // One input in four fails one allocation of the reader, chosen by the last byte.
     const unsigned long fail =
         size != 0 && data[size - 1] % 4 == 0 ? 1 + data[size - 1] / 4u % 8 : 0;
     x_malloc_fail_nth(fail);
-    const std::int16_t r = get_param_from_file(g_path.c_str());
+    const std::int16_t r = get_param_from_file(g_path.c_str(), settings);
     x_malloc_fail_nth(0);
     fuzz_check(r == 0 || r == -1 || (r == -2 && fail != 0),
                "an opened file gives 0 or -1, and -2 only when the heap failed");
-    check_settings_bounds();
+    check_settings_bounds(settings);
     return 0;
 }

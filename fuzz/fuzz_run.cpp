@@ -12,10 +12,8 @@
 // run lasts, and inputs whose parameter files or text file would lie outside
 // it are skipped, so that '#' can delete nothing but a sandbox file.
 #include "driver/msgid_serial.h"
-#include "driver/param_file.h"
 #include "driver/run.h"
 #include "driver/settings.h"
-#include "driver/switches.h"
 #include "fuzz_util.h"
 
 #include <algorithm>
@@ -77,22 +75,20 @@ write_file(const fs::path& p, std::string_view bytes)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Applies the arguments as the run will, to learn which text file the run
-// would open, without writing anything. False when a parameter file or the
-// text file would lie outside the sandbox.
+// Applies the arguments as the run will, through the run's own function,
+// to learn which text file the run would open, without writing anything.
+// False when a parameter file or the text file would lie outside the
+// sandbox.
 bool
-stays_in_sandbox(const std::vector<char*>& args)
+stays_in_sandbox(std::vector<char*>& args, run_settings& settings)
 {
-    reset_settings();
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const char* arg = args[i];
-        if (arg[0] == '@' && !inside_sandbox(arg + 1))
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i][0] == '@' && !inside_sandbox(args[i] + 1))
             return false;
-        if ((arg[0] == '@' ? get_param_from_file(arg + 1) : parse_param(arg)) != 0)
-            break;
-    }
+    unset_own_address();
+    take_arguments(static_cast<int>(args.size()), args.data(), settings);
     const std::string_view txt =
-        std::string_view(filename).substr(!filename.empty() && filename[0] == '#' ? 1 : 0);
+        std::string_view(settings.filename).substr(settings.filename.starts_with('#') ? 1 : 0);
     return inside_sandbox(txt);
 }
 
@@ -165,7 +161,8 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
             else if (!fs::exists(p, ec))
                 write_file(p, "old");
         }
-    if (!stays_in_sandbox(args))
+    run_settings settings; // as the run takes them from the arguments
+    if (!stays_in_sandbox(args, settings))
         return -1; // not worth keeping in the corpus
     if (piece.size() > 4)
         ::setenv("ADDRESS", std::string(piece[4]).c_str(), 1);
@@ -178,7 +175,6 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     const std::string text_before = contents("text.txt");
     const std::string params_before = contents("params.ini");
 
-    reset_settings();
     const int status = scrivox_main(static_cast<int>(args.size()), args.data());
     std::fflush(stdout);
 
@@ -193,7 +189,7 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     std::vector<std::string> added;
     std::set_difference(net_after.begin(), net_after.end(), net_before.begin(), net_before.end(),
                         std::back_inserter(added));
-    const bool killrep = !filename.empty() && filename[0] == '#';
+    const bool killrep = !settings.filename.empty() && settings.filename[0] == '#';
     if (asks_for_help_or_version(args)) {
         fuzz_check(status == 0 && added.empty() && net_after == net_before,
                    "help and version end with 0 and write nothing");
@@ -204,9 +200,10 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
         fuzz_check(msg.size() >= 190, "the message holds its header");
         // Readers end the message at its first NUL.
         fuzz_check(msg.find('\0', 190) == std::string::npos, "no NUL byte after the header");
-        fuzz_check(is_from_file == 0 || msg.ends_with(tear), "a -F message ends in the tear line");
+        fuzz_check(settings.is_from_file == 0 || msg.ends_with(tear),
+                   "a -F message ends in the tear line");
         if (killrep && status == 0)
-            fuzz_check(!fs::exists(filename.substr(1)), "the '#' text file is deleted");
+            fuzz_check(!fs::exists(settings.filename.substr(1)), "the '#' text file is deleted");
     } else {
         fuzz_check(added.empty(), "a failed run leaves nothing in the netmail directory");
         fuzz_check(contents("text.txt") == text_before && contents("params.ini") == params_before,
@@ -214,7 +211,7 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     }
     std::set<std::string> sandbox_after = names_in(".");
     if (written && killrep)
-        sandbox_after.insert(filename.substr(1));
+        sandbox_after.insert(settings.filename.substr(1));
     fuzz_check(sandbox_after == sandbox_before, "nothing is written outside the netmail directory");
     return 0;
 }

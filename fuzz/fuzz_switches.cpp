@@ -7,10 +7,11 @@
 extern "C" int
 LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    reset_settings();
+    unset_own_address();
+    run_settings settings;
     for (std::string_view line : split(as_text(data, size), '\n')) {
         const std::unique_ptr<char[]> arg = heap_text(line);
-        const std::int16_t r = parse_param(arg.get());
+        const std::int16_t r = parse_param(arg.get(), settings);
         fuzz_check(r == 0 || r == -1, "result is 0 or -1");
         const bool is_switch = line.size() >= 2 && (line[0] == '-' || line[0] == '/');
         const char letter = is_switch ? scrivox::ascii_upper(line[1]) : '\0';
@@ -20,17 +21,19 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
                            (letter == 'F' && line.substr(2) == "#-"),
                        "only an address, a character set, -F#- or a value of -Z is refused");
         if (letter == 'F' && r == 0)
-            fuzz_check(filename == line.substr(2) && is_from_file == 1, "a -F path is taken whole");
+            fuzz_check(settings.filename == line.substr(2) && settings.is_from_file == 1,
+                       "a -F path is taken whole");
         if (letter == 'C' && r == 0)
-            fuzz_check((line.size() == 2) == (chrs == nullptr), "-C sets a character set");
-        if (chrs != nullptr)
-            fuzz_check(chrs->use_instead == nullptr &&
-                           (chrs->level == 1 || chrs->level == 2 || chrs->level == 4),
+            fuzz_check((line.size() == 2) == (settings.chrs == nullptr), "-C sets a character set");
+        if (settings.chrs != nullptr)
+            fuzz_check(settings.chrs->use_instead == nullptr &&
+                           (settings.chrs->level == 1 || settings.chrs->level == 2 ||
+                            settings.chrs->level == 4),
                        "only a current character set with its level is kept");
         if (letter == 'N')
-            fuzz_check(out_dir == line.substr(2), "a -N path is taken whole");
-        check_settings_bounds();
+            fuzz_check(settings.out_dir == line.substr(2), "a -N path is taken whole");
+        check_settings_bounds(settings);
     }
-    fuzz_check(parse_param(nullptr) == 0, "a null switch is ignored");
+    fuzz_check(parse_param(nullptr, settings) == 0, "a null switch is ignored");
     return 0;
 }

@@ -56,4 +56,5 @@ split(std::string_view s, char sep)
 }
 
 /// The limits that the run settings keep whatever the switches were.
-void check_settings_bounds();
+struct run_settings;
+void check_settings_bounds(const run_settings& settings);

@@ -17,7 +17,7 @@ class GetParamFromFile : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        reset_settings();
+        reset();
         char name[] = "/tmp/param_file_test_XXXXXX";
         const int fd = mkstemp(name);
         ASSERT_GE(fd, 0);
@@ -30,9 +30,16 @@ class GetParamFromFile : public ::testing::Test {
     {
         x_malloc_fail_nth(0);
         std::remove(path.c_str());
-        reset_settings();
+        reset();
     }
     std::string path;
+    // Fresh settings and the own address unset, as a run starts.
+    void reset()
+    {
+        settings = run_settings{};
+        unset_own_address();
+    }
+    run_settings settings;
 };
 
 TEST_F(GetParamFromFile, AFailedAllocationIsAnErrorOfItsOwn)
@@ -40,11 +47,11 @@ TEST_F(GetParamFromFile, AFailedAllocationIsAnErrorOfItsOwn)
     // The lines after it are never read: the run must not go on without them.
     x_malloc_fail_nth(2); // the work copy for the second line
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(get_param_from_file(path.c_str()), -2);
+    EXPECT_EQ(get_param_from_file(path.c_str(), settings), -2);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error: Not enough memory to read file " + path + "\n");
-    EXPECT_STREQ(sbj, "First");
-    EXPECT_STREQ(dest_user, "Sysop"); // not read
+    EXPECT_STREQ(settings.sbj, "First");
+    EXPECT_STREQ(settings.dest_user, "Sysop"); // not read
 }
 
 // Each allocation fails in turn, one per run, as long as a run meets one:
@@ -62,16 +69,16 @@ TEST_F(GetParamFromFile, EveryAllocationThatFailsStopsTheFileAtItsLine)
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         ASSERT_LE(nth, 100) << "a run that never ends without a failed allocation";
-        reset_settings();
+        reset();
         x_malloc_fail_nth(static_cast<unsigned long>(nth));
         ::testing::internal::CaptureStderr();
-        const std::int16_t rc = get_param_from_file(path.c_str());
+        const std::int16_t rc = get_param_from_file(path.c_str(), settings);
         const std::string err = ::testing::internal::GetCapturedStderr();
         // Each line is read with one allocation, and so is the end of the file.
         const int lines_applied = rc == 0 ? lines_in_file : std::min(nth - 1, lines_in_file);
-        EXPECT_STREQ(sbj, lines_applied >= 1 ? "First" : "");
-        EXPECT_STREQ(dest_user, lines_applied >= 2 ? "Second" : "Sysop");
-        EXPECT_STREQ(user, lines_applied >= 3 ? "Third" : "Scrivox");
+        EXPECT_STREQ(settings.sbj, lines_applied >= 1 ? "First" : "");
+        EXPECT_STREQ(settings.dest_user, lines_applied >= 2 ? "Second" : "Sysop");
+        EXPECT_STREQ(settings.user, lines_applied >= 3 ? "Third" : "Scrivox");
         if (rc == 0) {
             EXPECT_EQ(err, "");
             EXPECT_EQ(nth, lines_in_file + 2) << "a run without a failure came too early";
@@ -85,13 +92,13 @@ TEST_F(GetParamFromFile, EveryAllocationThatFailsStopsTheFileAtItsLine)
 TEST_F(GetParamFromFile, ResultsForRefusedLinesAndMissingFiles)
 {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(get_param_from_file(path.c_str()), -1);
-    EXPECT_EQ(get_param_from_file((path + ".missing").c_str()), -2);
+    EXPECT_EQ(get_param_from_file(path.c_str(), settings), -1);
+    EXPECT_EQ(get_param_from_file((path + ".missing").c_str(), settings), -2);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Illegal origination address 2:x, exiting\n"
                                                         "Error: Can't open file " +
                                                             path + ".missing\n");
-    EXPECT_STREQ(sbj, "First");
-    EXPECT_STREQ(dest_user, "Second");
+    EXPECT_STREQ(settings.sbj, "First");
+    EXPECT_STREQ(settings.dest_user, "Second");
 }
 
 } // namespace

@@ -10,15 +10,23 @@ namespace {
 
 class ParseParam : public ::testing::Test {
   protected:
-    void SetUp() override { reset_settings(); }
-    void TearDown() override { reset_settings(); }
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    // Fresh settings and the own address unset, as a run starts.
+    void reset()
+    {
+        settings = run_settings{};
+        unset_own_address();
+    }
+    run_settings settings;
 
     // Applies the switches in order and returns what went to standard error.
-    static std::string apply(std::initializer_list<const char*> switches)
+    std::string apply(std::initializer_list<const char*> switches)
     {
         ::testing::internal::CaptureStderr();
         for (const char* s : switches)
-            EXPECT_EQ(parse_param(s), 0) << s;
+            EXPECT_EQ(parse_param(s, settings), 0) << s;
         return ::testing::internal::GetCapturedStderr();
     }
 };
@@ -26,10 +34,10 @@ class ParseParam : public ::testing::Test {
 TEST_F(ParseParam, IgnoresTextsThatAreNoSwitch)
 {
     EXPECT_EQ(apply({"-", "/", "--S", "-/S", "xS", "-Qzz", "", "@file"}), "");
-    EXPECT_EQ(parse_param(nullptr), 0);
-    EXPECT_STREQ(sbj, "");
-    EXPECT_EQ(attrib, attrib_unset);
-    EXPECT_EQ(is_from_file, 0);
+    EXPECT_EQ(parse_param(nullptr, settings), 0);
+    EXPECT_STREQ(settings.sbj, "");
+    EXPECT_EQ(settings.attrib, attrib_unset);
+    EXPECT_EQ(settings.is_from_file, 0);
 }
 
 struct attribute_case {
@@ -58,10 +66,10 @@ TEST_F(ParseParam, AttributeLettersAccumulateAndWarn)
     // clang-format on
     for (const attribute_case& c : cases) {
         SCOPED_TRACE(*c.switches.begin());
-        reset_settings();
+        reset();
         EXPECT_EQ(apply(c.switches), c.warnings);
-        EXPECT_EQ(attrib, c.attrib);
-        EXPECT_EQ(auxattr, c.auxattr);
+        EXPECT_EQ(settings.attrib, c.attrib);
+        EXPECT_EQ(settings.auxattr, c.auxattr);
     }
 }
 
@@ -70,33 +78,34 @@ TEST_F(ParseParam, TextValuesAreCutAtTheirHeaderFields)
     const std::string hundred(100, 's');
     const std::string s_switch = "-S" + hundred;
     apply({s_switch.c_str(), "-U123456789012345678901234567890123456789", "-T"});
-    EXPECT_EQ(std::string(sbj), hundred.substr(0, 71));
-    EXPECT_STREQ(user, "12345678901234567890123456789012345");
-    EXPECT_STREQ(dest_user, "");
+    EXPECT_EQ(std::string(settings.sbj), hundred.substr(0, 71));
+    EXPECT_STREQ(settings.user, "12345678901234567890123456789012345");
+    EXPECT_STREQ(settings.dest_user, "");
 
     apply({"/s word", "-tJane_Doe", "-uJohn"});
-    EXPECT_STREQ(sbj, " word");
-    EXPECT_STREQ(dest_user, "Jane_Doe");
-    EXPECT_STREQ(user, "John");
+    EXPECT_STREQ(settings.sbj, " word");
+    EXPECT_STREQ(settings.dest_user, "Jane_Doe");
+    EXPECT_STREQ(settings.user, "John");
 }
 
 TEST_F(ParseParam, PathsAreTakenWholeAndTheLastWins)
 {
     const std::string deep = "-N/" + std::string(300, 'd');
     apply({"-Fone", "-F#/tmp/two", "-Nfirst", deep.c_str()});
-    EXPECT_EQ(filename, "#/tmp/two");
-    EXPECT_EQ(is_from_file, 1);
-    EXPECT_EQ(out_dir, deep.substr(2));
+    EXPECT_EQ(settings.filename, "#/tmp/two");
+    EXPECT_EQ(settings.is_from_file, 1);
+    EXPECT_EQ(settings.out_dir, deep.substr(2));
 
     apply({"-F"});
-    EXPECT_EQ(filename, "");
-    EXPECT_EQ(is_from_file, 1); // a -F was seen: the message still gets its tear line
+    EXPECT_EQ(settings.filename, "");
+    EXPECT_EQ(settings.is_from_file, 1); // a -F was seen: the message still gets its tear line
 }
 
 TEST_F(ParseParam, AddressesCompleteFromTheOwnAddressAtThatMoment)
 {
     apply({"-D5", "-O2:250/12.3", "-D/7", "-O.4"});
-    EXPECT_EQ((std::array{dest_zone, dest_net, dest_node, dest_point}),
+    EXPECT_EQ((std::array{settings.dest_zone, settings.dest_net, settings.dest_node,
+                          settings.dest_point}),
               (std::array<std::int16_t, 4>{2, 250, 7, 0}));
     EXPECT_EQ((std::array{zone, net, node, point}), (std::array<std::int16_t, 4>{2, 250, 12, 4}));
 }
@@ -104,12 +113,12 @@ TEST_F(ParseParam, AddressesCompleteFromTheOwnAddressAtThatMoment)
 TEST_F(ParseParam, RefusedAddressesPrintTheValueAlone)
 {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(parse_param("-D2:250/x"), -1);
-    EXPECT_EQ(parse_param("-O 2:250/1"), 0); // leading blanks are skipped
-    EXPECT_EQ(parse_param("/oabc"), -1);
+    EXPECT_EQ(parse_param("-D2:250/x", settings), -1);
+    EXPECT_EQ(parse_param("-O 2:250/1", settings), 0); // leading blanks are skipped
+    EXPECT_EQ(parse_param("/oabc", settings), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Illegal address 2:250/x, exiting\nIllegal origination address abc, exiting\n");
-    EXPECT_EQ(dest_zone, -1);
+    EXPECT_EQ(settings.dest_zone, -1);
 }
 
 } // namespace
