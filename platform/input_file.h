@@ -50,21 +50,15 @@ class input_file {
     /// Which file it is: the device and the inode, or on Windows the volume
     /// and the file id (128 bits where the file system has them).
     struct identity {
-#ifdef _WIN32
-        int kind = 0; // which of the system's two forms of the id
-#endif
         std::uint64_t volume = 0, id_low = 0, id_high = 0;
+        int kind = 0; // Windows: which of the system's two forms of the id
         bool operator==(const identity&) const = default;
     };
 
   private:
     file_ptr stream_;
-#ifndef _WIN32
-    int dir_fd_ = -1; // the directory the file was found in
-#endif
-#ifndef _WIN32
-    std::string dir_; // the directory part of the path as given, ending in '/'
-#endif
+    int dir_fd_ = -1;  // POSIX: the directory the file was found in
+    std::string dir_;  // POSIX: the directory part of the path as given, ending in '/'
     std::string name_; // the file's name there, or on Windows the whole path
     std::string kept_as_;
     identity id_;

@@ -1,30 +1,22 @@
 #include "platform_names.h"
 
+#include "platform_traits.h"
 #include "support/ascii.h"
 
 namespace {
 
-#ifdef SCRIVOX_DOS
-// An 8.3 name: "SX", six hexadecimal digits, ".TMP".
-constexpr std::string_view temp_prefix = "SX";
-constexpr std::string_view temp_suffix = ".TMP";
-constexpr int temp_digits = 6;
-#else
-constexpr std::string_view temp_prefix = ".scrivox-";
-constexpr std::string_view temp_suffix = ".tmp";
-constexpr int temp_digits = 16;
-#endif
+constexpr std::string_view temp_prefix = platform_traits::temp_prefix;
+constexpr std::string_view temp_suffix = platform_traits::temp_suffix;
+constexpr int temp_digits = platform_traits::temp_digits;
 
-// The digits as staged_temp_name writes them; DOS gives names back in upper
-// case.
+// The digits as staged_temp_name writes them, or in either case where the
+// system changes the case of names.
 bool
 is_temp_digit(char c)
 {
-#ifdef SCRIVOX_DOS
-    return scrivox::ascii_hex_value(c) >= 0;
-#else
+    if (platform_traits::temp_digits_any_case)
+        return scrivox::ascii_hex_value(c) >= 0;
     return scrivox::is_ascii_digit(c) || (c >= 'a' && c <= 'f');
-#endif
 }
 
 // dir, prefix, the low 4 * digits bits of bits in lower-case hexadecimal,
@@ -58,13 +50,11 @@ staged_temp_name(const char* dir, std::uint64_t random_bits)
     return hex_name(dir, temp_prefix, random_bits, temp_digits, temp_suffix);
 }
 
-#ifndef SCRIVOX_DOS
 std::string
 private_entry_name(std::string_view dir, std::uint64_t random_bits)
 {
     return hex_name(dir, temp_prefix, random_bits, 16, ".del");
 }
-#endif
 
 bool
 is_staged_temp_name(std::string_view name)

@@ -11,11 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#ifdef _WIN32
 /// Runs run(num, args) with the command-line words in the program's own text
-/// form and returns its status.
+/// form and returns its status. Only Windows has it: its words come as
+/// UTF-16.
 int run_with_wide_args(int num, wchar_t** args, int (*run)(int, char**));
-#endif
 
 /// The value of the environment variable name, when it is defined.
 bool env_text(const char* name, std::string& value);

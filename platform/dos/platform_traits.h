@@ -15,6 +15,12 @@ inline constexpr std::size_t param_line_max = 511;
 /// The file in a netmail directory that keeps the last MSGID serial.
 inline constexpr const char* serial_file_name = "scrivox.ser";
 
+/// Staged files: an 8.3 name, "SX", six hexadecimal digits, ".TMP".
+inline constexpr const char* temp_prefix = "SX";
+inline constexpr const char* temp_suffix = ".TMP";
+inline constexpr int temp_digits = 6;
+inline constexpr bool temp_digits_any_case = true; // DOS gives names back in upper case
+
 /// The usage text's examples, in the platform's own paths.
 inline constexpr const char* usage_examples =
     "   Scrivox -O2:250/12.3 -D2:250/1 -FC:\\FIDO\\REPORT.TXT \"-SDaily report\"\n"

@@ -13,6 +13,12 @@ inline constexpr std::size_t param_line_max = 1024 * 1024;
 /// The file in a netmail directory that keeps the last MSGID serial.
 inline constexpr const char* serial_file_name = ".scrivox-msgid";
 
+/// Staged files: the prefix, hexadecimal digits and suffix of their names.
+inline constexpr const char* temp_prefix = ".scrivox-";
+inline constexpr const char* temp_suffix = ".tmp";
+inline constexpr int temp_digits = 16;
+inline constexpr bool temp_digits_any_case = false; // the names come back as written
+
 /// The usage text's examples, in the platform's own paths.
 inline constexpr const char* usage_examples =
     "   Scrivox -O2:250/12.3 -D2:250/1 -F/var/spool/fido/report.txt \"-SDaily report\"\n"

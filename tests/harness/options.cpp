@@ -1,5 +1,5 @@
 // The options that the test main takes: which program runs, and how.
-#include "test_options.h"
+#include "options.h"
 
 #include "test_util.h"
 

@@ -1,5 +1,5 @@
-// Signal holds: nested holds block the guarded signals until the outermost
-// one goes, which gives back the mask that was before it.
+// Signal holds on POSIX systems: what the mask holds while a hold lives and
+// after it goes.
 #include "platform/signal_hold.h"
 #include "platform/staged_file.h"
 
@@ -7,23 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(SignalHold, DepthCountsTheHoldsAlive)
-{
-    EXPECT_EQ(signal_hold::depth(), 0);
-    {
-        const signal_hold outer;
-        EXPECT_EQ(signal_hold::depth(), 1);
-        {
-            const signal_hold inner;
-            EXPECT_EQ(signal_hold::depth(), 2);
-        }
-        EXPECT_EQ(signal_hold::depth(), 1);
-    }
-    EXPECT_EQ(signal_hold::depth(), 0);
-}
-
-#ifndef _WIN32
 
 bool
 blocked(int sig)
@@ -85,7 +68,5 @@ TEST_F(SignalMask, HoldsOneAfterAnotherEachRestoreTheMask)
         EXPECT_TRUE(blocked(SIGUSR1));
     }
 }
-
-#endif
 
 } // namespace

@@ -1,6 +1,6 @@
 // Running the program as a process: its words, its environment, its
 // standard streams, and a time limit on every wait.
-#include "test_options.h"
+#include "options.h"
 #include "test_util.h"
 
 #include <cerrno>
