@@ -1,13 +1,12 @@
 // The subject of a file attach (-Bf) is the list of files that the tosser
 // sends: it reaches the message as typed, whole, and names files that exist.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <string_view>
 #include <sys/stat.h>
 
 namespace {
-
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
 class Attach : public netmail_test {
   protected:
@@ -33,6 +32,7 @@ class Attach : public netmail_test {
 
 TEST_F(Attach, ListsStandWholeAndNameFiles)
 {
+    SKIP_UNLESS(capability::long_names);
     const std::string name72 = "n" + name71;
     const std::string cut71 = std::string(65, 'n') + " 71.zi"; // its first 71, '_' a blank
     const std::string missing = "Error: Can't find attached file ";
@@ -75,7 +75,7 @@ TEST_F(Attach, ListsStandWholeAndNameFiles)
         write_bytes(tmp / "t.txt", "files\n");
         std::vector<std::string> args = {"-D2:250/1", "-F#t.txt"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const run_result r = run(args, {.env = env});
+        const run_result r = run(args, {.env = node_env});
         EXPECT_EQ(r.err, accepted + c.err);
         if (c.subject.empty()) {
             EXPECT_EQ(r.status, 2);
@@ -97,7 +97,7 @@ TEST_F(Attach, AListTheFieldCannotHoldInItsCharsetIsRefused)
     for (int i = 0; i < 36; ++i)
         name += "\xc3\xbc";
     write_bytes(tmp / name, "zip");
-    const run_result r = run({"-D2:250/1", "-Bf", "-CUTF-8", "-S" + name}, {.env = env});
+    const run_result r = run({"-D2:250/1", "-Bf", "-CUTF-8", "-S" + name}, {.env = node_env});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, accepted + "Error: File list longer than 71 characters: " + name + "\n");
     EXPECT_TRUE(list_dir(tmp / "net").empty());
@@ -105,19 +105,18 @@ TEST_F(Attach, AListTheFieldCannotHoldInItsCharsetIsRefused)
 
 TEST_F(Attach, WindowsPathsAndWildcards)
 {
-    if (!program_is_windows())
-        GTEST_SKIP() << "for the Windows programs";
+    SKIP_UNLESS(capability::windows_program);
     const std::string here = "Z:" + tmp.string(); // wine's drive for the root
     for (const std::string& list : std::vector<std::string>{
              "sub\\a_b.zip", here + "\\node_diff.zip", here + "/sub/a_b.zip", "sub\\*.zip"}) {
         SCOPED_TRACE(list);
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
-        const run_result r = run({"-D2:250/1", "-Bf", "-S" + list}, {.env = env});
+        const run_result r = run({"-D2:250/1", "-Bf", "-S" + list}, {.env = node_env});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(subject_of(read_bytes(tmp / "net" / "1.msg")), list);
     }
-    const run_result r = run({"-D2:250/1", "-Bf", "-Ssub\\gone.zip"}, {.env = env});
+    const run_result r = run({"-D2:250/1", "-Bf", "-Ssub\\gone.zip"}, {.env = node_env});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, accepted + "Error: Can't find attached file sub\\gone.zip\n");
 }

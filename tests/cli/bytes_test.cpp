@@ -6,6 +6,7 @@
 // serial, which come from the clock. Only the cross runs (scripts/check-cross)
 // give a reference: the native programs are built from the same objects, so
 // a comparison of the two could not fail.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -36,11 +37,8 @@ class SameBytes : public scratch_test {};
 
 TEST_F(SameBytes, AsTheReferenceBuild)
 {
-    if (reference_words().empty())
-        GTEST_SKIP() << "no reference build given (--reference=<command>): only the cross runs "
-                        "compare, with the native program (scripts/check-cross)";
-    if (program_is_windows())
-        GTEST_SKIP() << "a Windows program names its files with another separator";
+    SKIP_UNLESS(capability::reference_bytes);
+    SKIP_UNLESS(capability::reference_build);
 
     struct bytes_case {
         const char* what;
@@ -96,11 +94,8 @@ TEST_F(SameBytes, AsTheReferenceBuild)
                 write_bytes(dir / "p.ini", c.params);
             for (const std::string& name : c.existing)
                 write_bytes(dir / "net" / name, name);
-            results[b] = run_program(c.args, {
-                                                 .cwd = dir,
-                                                 .env = {"ADDRESS=2:250/12", "MAIL=net", "TZ=UTC0"},
-                                                 .command = builds[b]
-            });
+            results[b] = run_program(
+                c.args, {.cwd = dir, .env = node_env_and({"TZ=UTC0"}), .command = builds[b]});
             names[b] = list_dir(dir / "net");
             for (const std::string& name : names[b])
                 if (std::find(c.existing.begin(), c.existing.end(), name) == c.existing.end())

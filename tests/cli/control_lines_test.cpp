@@ -1,5 +1,6 @@
 // The control lines that a run adds on request: CHRS (-C) with the level of
 // its character set, and TZUTC (-Z) with the offset of the header's date.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <optional>
 
 namespace {
-
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
 // The control lines of a message file, without their ^A and CR, in order.
 std::vector<std::string>
@@ -22,7 +21,8 @@ kludges_of(const std::string& msg)
 class ControlLines : public netmail_test {
   protected:
     // Runs into a fresh net/; gives the one message written, or "".
-    std::string write_msg(const std::vector<std::string>& args, std::vector<std::string> e = env)
+    std::string write_msg(const std::vector<std::string>& args,
+                          std::vector<std::string> e = node_env)
     {
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
@@ -124,7 +124,7 @@ TEST_F(ControlLines, UnknownAndObsoleteCharsetsAreRefused)
         SCOPED_TRACE(c.args.front());
         std::vector<std::string> args = {"-D2:250/1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const run_result r = run(args, {.env = env});
+        const run_result r = run(args, {.env = node_env});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, banner);
         EXPECT_EQ(r.err, accepted + c.err);
@@ -164,7 +164,7 @@ TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
         SCOPED_TRACE(c.tz);
         if (c.posix_only && program_is_windows())
             continue;
-        std::vector<std::string> e = env;
+        std::vector<std::string> e = node_env;
         e.push_back("TZ=" + c.tz);
         const std::time_t before = std::time(nullptr); // coarse: never ahead of the run's clock
         const std::string msg = write_msg({"-D2:250/1", "-Z", "-Cutf-8", "-Bld"}, e);
@@ -199,9 +199,8 @@ TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
 // for UTC, which the run says, and no TZUTC line claims an offset of 0.
 TEST_F(ControlLines, ATzThatCannotBeReadIsSaidAndClaimsNoOffset)
 {
-    if (!program_is_dos())
-        GTEST_SKIP() << "the C library here reads its zones itself";
-    std::vector<std::string> e = env;
+    SKIP_UNLESS(capability::dos_program);
+    std::vector<std::string> e = node_env;
     e.push_back("TZ=Europe/Berlin");
     const std::vector<std::string> k = kludges_of(write_msg({"-D2:250/1", "-Z"}, e));
     EXPECT_EQ(last.err, accepted + "Warning: TZ Europe/Berlin is not in the POSIX form (as "

@@ -2,6 +2,7 @@
 // message from a netmail directory into a type 2+ packet, which is decoded
 // here as the receiving system would read it. Without crashmail the tests
 // skip, naming it; scripts/check (and so CI) refuses to run without it.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -146,23 +147,6 @@ outbound_files(const fs::path& dir)
     return files;
 }
 
-std::string
-find_crashmail()
-{
-    const char* path = std::getenv("PATH");
-    for (const std::string& d : std::vector<std::string>{path != nullptr ? path : "", "/usr/bin"}) {
-        std::size_t at = 0;
-        while (at <= d.size()) {
-            const std::size_t colon = std::min(d.find(':', at), d.size());
-            const fs::path p = fs::path(d.substr(at, colon - at)) / "crashmail";
-            if (colon > at && access(p.c_str(), X_OK) == 0)
-                return p.string();
-            at = colon + 1;
-        }
-    }
-    return {};
-}
-
 // A fenced block of the guide: its info word ("sh", "crontab" or none) and
 // its lines, without the fence lines.
 struct guide_block {
@@ -233,9 +217,8 @@ class Crashmail : public scratch_test {
     void SetUp() override
     {
         scratch_test::SetUp();
-        crashmail = find_crashmail();
-        if (crashmail.empty())
-            GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
+        SKIP_UNLESS(capability::crashmail);
+        crashmail = crashmail_program();
         std::string prefs = prefs_template;
         for (std::size_t at; (at = prefs.find('@')) != std::string::npos;)
             prefs.replace(at, 1, tmp.string());
@@ -454,16 +437,14 @@ TEST_F(Crashmail, ExportsEveryMessageOfOneScan)
 
 TEST_F(Crashmail, TheGuideWorksAsWritten)
 {
+    SKIP_UNLESS(capability::linux_system);
+    SKIP_UNLESS(capability::root);
     // The guide's blocks from its user and directories up to uninstalling, in
     // order, as they stand: the scratch directory takes the place of "/" for
     // the paths they name, the program under test that of
     // /usr/local/bin/scrivox, and nobody that of fido. The blocks run as root;
     // what they run as fido goes through runuser, and each command of the
     // crontab runs as nobody.
-    if (program_is_windows())
-        GTEST_SKIP() << "the guide sets up a Linux system";
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the guide runs commands as root and as another user: run as root";
     const std::vector<guide_block> blocks =
         guide_blocks("The user and its directories", "Uninstalling");
     ASSERT_GE(blocks.size(), 7u) << "docs/guide.md: its blocks from the user and directories on";

@@ -1,5 +1,6 @@
 // The command driver as a user meets it: banner, usage, environment,
 // argument order, normalisation and the exit statuses.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <fcntl.h>
@@ -54,8 +55,7 @@ using Driver = scratch_test;
 // line in CMDLINE, as DOS 7, FreeDOS and 4DOS do.
 TEST_F(Driver, ACommandLineThatDosMayHaveCutIsRefused)
 {
-    if (!program_is_dos())
-        GTEST_SKIP() << "DOS alone keeps 126 characters of a command line";
+    SKIP_UNLESS(capability::dos_program);
     fs::create_directory(tmp / "net");
     // 129 characters: the cut leaves -D2:250/1 of -D2:250/123.
     const std::vector<std::string> args = {"-O2:250/12", "-S" + std::string(103, 's'),
@@ -96,8 +96,7 @@ TEST_F(Driver, ACommandLineThatDosMayHaveCutIsRefused)
 // another file's: -F#longfilename.txt would read and delete LONGFILE.TXT.
 TEST_F(Driver, NamesThatDosWouldCutAreRefused)
 {
-    if (!program_is_dos())
-        GTEST_SKIP() << "DOS alone cuts long names";
+    SKIP_UNLESS(capability::dos_program);
     fs::create_directory(tmp / "net");
     write_bytes(tmp / "longfile.txt", "another file's text\r\n");
     write_bytes(tmp / "longfile.ini", "-Snot these switches\r\n");
@@ -176,6 +175,7 @@ TEST_F(Driver, HelpAndVersionAnswerBeforeAnythingElse)
 
 TEST_F(Driver, HelpAndVersionThatReachNobodyAreAnError)
 {
+    SKIP_UNLESS(capability::full_stdout);
     // Their output is all that these runs give.
     struct lost_case {
         const char* why;
@@ -205,6 +205,7 @@ const std::string own = "ADDRESS=2:250/12";
 
 TEST_F(Driver, EnvironmentAddressIsCheckedBeforeAnyArgument)
 {
+    SKIP_UNLESS(capability::empty_variables);
     struct env_case {
         const char* address;
         std::vector<std::string> args;
@@ -286,6 +287,7 @@ TEST_F(Driver, ReportNamesCompletedAddressesAndBlankedNames)
 
 TEST_F(Driver, NetmailDirectoryGetsItsSeparator)
 {
+    SKIP_UNLESS(capability::long_paths);
     fs::create_directories(tmp / "net" / "mail");
     const std::string deep(201, 'x'); // longer than any fixed buffer
     fs::create_directories(tmp / deep);

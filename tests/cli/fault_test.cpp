@@ -4,6 +4,7 @@
 // its error, status 2, nothing left in the netmail directory and the '#'
 // text still there. Root ignores permissions, so as root the permission
 // cases run as the user nobody.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <cerrno>
@@ -14,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
 // Who a case runs as: ourselves, and also nobody when we are root.
 struct runner {
@@ -95,7 +94,7 @@ TEST_F(Fault, NetmailDirectoryThatIsReadOnly)
         write_bytes(tmp / "t.txt", "keep me\r\n");
         chmod((tmp / "net").c_str(), 0555);
         const run_result r =
-            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
+            run({"-D2:250/1", "-F#t.txt"}, {.env = node_env, .as_nobody = who.drop_root});
         chmod((tmp / "net").c_str(), 0755);
         if (geteuid() == 0 && !who.drop_root) {
             EXPECT_EQ(r.status, 0) << "root writes into a read-only directory";
@@ -132,20 +131,19 @@ TEST_F(Fault, FilesThatCannotBeRead)
             if (c.needs_permissions && geteuid() == 0 && !who.drop_root)
                 continue;
             SCOPED_TRACE(std::string(who.name) + ": " + c.why);
-            const run_result r = run(c.args, {.env = env, .as_nobody = who.drop_root});
+            const run_result r = run(c.args, {.env = node_env, .as_nobody = who.drop_root});
             expect_clean_failure(r, c.err, {}, tmp / c.kept, "text\r\n");
         }
 }
 
 TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "a FIFO as the text: a Windows program reads none under wine";
+    SKIP_UNLESS(capability::fifo_text);
     fs::create_directory(tmp / "net");
     fs::create_directory(tmp / "log");
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
-    const pid_t pid =
-        start_program({"-D2:250/1", "-F#fifo"}, {.cwd = tmp, .env = env}, tmp / "log" / "out", "");
+    const pid_t pid = start_program({"-D2:250/1", "-F#fifo"}, {.cwd = tmp, .env = node_env},
+                                    tmp / "log" / "out", "");
     ASSERT_GT(pid, 0);
     const int fd = open_fifo_writer(tmp / "fifo");
     ASSERT_GE(fd, 0);
@@ -165,15 +163,18 @@ TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
 
 TEST_F(Fault, FullFileSystem)
 {
+    SKIP_UNLESS(capability::full_disk);
+    SKIP_UNLESS(capability::small_file_system);
     std::string why;
     if (!mount_small_fs(0, why))
-        GTEST_SKIP() << why;
+        GTEST_SKIP() << skip_text(capability::small_file_system, why);
     write_bytes(tmp / "big.txt", std::string(200 * 1024, 'b'));
     write_bytes(tmp / "small.txt", "small\r\n");
     for (const runner& who : runners()) {
         SCOPED_TRACE(who.name);
         // The text does not fit.
-        run_result r = run({"-D2:250/1", "-F#big.txt"}, {.env = env, .as_nobody = who.drop_root});
+        run_result r =
+            run({"-D2:250/1", "-F#big.txt"}, {.env = node_env, .as_nobody = who.drop_root});
         expect_clean_failure(r, "Error: Can't write file net" + dir_separator() + "1.msg\n", {},
                              tmp / "big.txt", std::string(200 * 1024, 'b'));
 
@@ -186,13 +187,13 @@ TEST_F(Fault, FullFileSystem)
             }
             close(fill);
         }
-        r = run({"-D2:250/1", "-F#small.txt"}, {.env = env, .as_nobody = who.drop_root});
+        r = run({"-D2:250/1", "-F#small.txt"}, {.env = node_env, .as_nobody = who.drop_root});
         expect_clean_failure(r, "Error: Can't write file net" + dir_separator() + "1.msg\n",
                              {"filler"}, tmp / "small.txt", "small\r\n");
         fs::remove(tmp / "net" / "filler");
 
         // Room again: the same message goes through.
-        r = run({"-D2:250/1", "-Fsmall.txt"}, {.env = env, .as_nobody = who.drop_root});
+        r = run({"-D2:250/1", "-Fsmall.txt"}, {.env = node_env, .as_nobody = who.drop_root});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
         fs::remove(tmp / "net" / "1.msg");
@@ -202,14 +203,15 @@ TEST_F(Fault, FullFileSystem)
 TEST_F(Fault, ReadOnlyFileSystem)
 {
     // Read-only stops root as well.
+    SKIP_UNLESS(capability::small_file_system);
     std::string why;
     if (!mount_small_fs(MS_RDONLY, why))
-        GTEST_SKIP() << why;
+        GTEST_SKIP() << skip_text(capability::small_file_system, why);
     write_bytes(tmp / "t.txt", "keep me\r\n");
     for (const runner& who : runners()) {
         SCOPED_TRACE(who.name);
         const run_result r =
-            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
+            run({"-D2:250/1", "-F#t.txt"}, {.env = node_env, .as_nobody = who.drop_root});
         expect_clean_failure(r, "Error: Can't create file net" + dir_separator() + "1.msg\n", {},
                              tmp / "t.txt", "keep me\r\n");
     }
@@ -217,6 +219,7 @@ TEST_F(Fault, ReadOnlyFileSystem)
 
 TEST_F(Fault, NetmailDirectoryThatCanOnlyBeWrittenAndSearched)
 {
+    SKIP_UNLESS(capability::posix_permissions);
     // The directory cannot be opened to sync it: the message stays, and so
     // does the '#' text, to be sent again rather than lost.
     for (const runner& who : runners()) {
@@ -229,7 +232,7 @@ TEST_F(Fault, NetmailDirectoryThatCanOnlyBeWrittenAndSearched)
         write_bytes(tmp / "t.txt", "keep me\r\n");
         chmod(tmp.c_str(), 0777); // the user may delete the text
         const run_result r =
-            run({"-D2:250/1", "-F#t.txt"}, {.env = env, .as_nobody = who.drop_root});
+            run({"-D2:250/1", "-F#t.txt"}, {.env = node_env, .as_nobody = who.drop_root});
         chmod(tmp.c_str(), 0755);
         chmod((tmp / "net").c_str(), 0755);
         EXPECT_EQ(r.status, 3);

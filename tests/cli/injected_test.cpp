@@ -3,6 +3,7 @@
 // a signal at the worst moment: a seccomp filter fails the calls, and strace
 // delivers signals and errors at a chosen call. Whatever happens, a run
 // leaves a whole message or nothing, and removes only what it made.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <csignal>
@@ -19,8 +20,7 @@ namespace {
 
 // The leak checker of the sanitizer builds reads the process's directories
 // in /proc and cannot work under strace; the other tests keep it.
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net",
-                                      "ASAN_OPTIONS=detect_leaks=0"};
+const std::vector<std::string> env = node_env_and({"ASAN_OPTIONS=detect_leaks=0"});
 
 // How the message is staged: as an unnamed file where the file system
 // offers one (Linux), or under a temporary name where it does not.
@@ -50,8 +50,7 @@ class Injected : public netmail_test {
     void SetUp() override
     {
         netmail_test::SetUp();
-        if (const std::string why = why_no_denials(); !why.empty())
-            GTEST_SKIP() << why;
+        SKIP_UNLESS(capability::denied_calls);
     }
 };
 
@@ -130,7 +129,7 @@ count_calls(const std::string& call, const fs::path& dir, const run_options& opt
 
 TEST_F(Injected, WithoutLinksAnInterruptedCopyLeavesNoPartialMessage)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     const std::string text = long_text();
     struct interruption {
         const char* what; // the strace action at the chosen write
@@ -284,7 +283,7 @@ read_trace(const fs::path& trace)
 
 TEST_F(Injected, ASignalAtTheCreationRemovesOnlyWhatTheRunMade)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     // Each open in turn fails as if its name were taken, and a SIGTERM
     // arrives with it: whatever the run then removes, it had created.
     for (const staging& s : stagings)
@@ -313,7 +312,7 @@ TEST_F(Injected, ASignalAtTheCreationRemovesOnlyWhatTheRunMade)
 
 TEST_F(Injected, PlantedTemporaryNamesCannotBlockARun)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     // The random draw of the temporary name comes back as 64 zero bits, so
     // that the run first tries the name planted for it: it must take
     // another one and leave the planted entry as it was. A first run shows
@@ -402,7 +401,7 @@ TEST_F(Injected, AHashTextThatCannotBeDeletedIsSaid)
 
 TEST_F(Injected, FailedSyncKeepsTheText)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     struct sync_case {
         const char* what; // whose fsync fails
         bool links;       // false: the message is copied into its name
@@ -446,7 +445,7 @@ TEST_F(Injected, FailedSyncKeepsTheText)
 
 TEST_F(Injected, ASignalDuringTheCopyKeepsAFileThatTookItsName)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     // Without links the message is copied into the name it claimed. Each
     // read of the copy is slowed down, and at one of its writes the run
     // gets a SIGTERM; meanwhile another file on the same file system takes
@@ -582,13 +581,11 @@ TEST_F(Injected, ALiveRunKeepsItsTemporaryFileFromTheSweep)
 // file is made 40 hours old, and the run's timers run an hour a second.
 TEST_F(Injected, AWaitingRunKeepsItsTemporaryFileYoung)
 {
-    if (!program_takes_preload())
-        GTEST_SKIP() << "the timers are sped up by a preloaded library, which a static program "
-                        "does not load (the sanitizer build runs this)";
+    SKIP_UNLESS(capability::preload);
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
-    const std::vector<std::string> fast = {
-        "ADDRESS=2:250/12", "MAIL=net", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
-        std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB, "SCRIVOX_TIMER_SCALE=3600"};
+    const std::vector<std::string> fast = node_env_and(
+        {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+         std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB, "SCRIVOX_TIMER_SCALE=3600"});
     const auto [live, fd] =
         start_waiting({"-D2:250/1", "-Ffifo"}, tmp,
                       {.cwd = tmp, .env = fast, .in_child = child_with(stagings[1])},
@@ -642,7 +639,7 @@ call_index(const std::string& trace, const std::string& call, const std::string&
 // under a hidden name that nothing removes.
 TEST_F(Injected, ASignalAtTheHashRemovalLeavesNoHiddenText)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     fs::create_directory(tmp / "d");
     write_bytes(tmp / "d" / "t.txt", "sent\r\n");
     const run_options opts{.cwd = tmp, .env = env, .in_child = child_with(stagings[0])};
@@ -682,7 +679,7 @@ held_at(pid_t pid, const fs::path& trace, const std::string& what)
 // file moved onto an old leftover's name in between is kept.
 TEST_F(Injected, TheSweepJudgesTheFileItOpened)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     const std::string name = ".scrivox-00000000000000c3.tmp";
     const fs::path old_file = tmp / "net" / name;
     write_bytes(old_file, "left by a killed run");
@@ -713,7 +710,7 @@ TEST_F(Injected, TheSweepJudgesTheFileItOpened)
 // system can move only by replacing, under the private name that says so.
 TEST_F(Injected, HashTextReplacedAtItsRemovalIsKept)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     struct swap_case {
         const char* what;
         std::vector<denied_call> calls;

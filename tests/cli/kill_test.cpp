@@ -1,6 +1,7 @@
 // Runs killed with SIGKILL at any moment of their work, hundreds of them into
 // one netmail directory: whatever the moment, every *.msg there is a whole
 // message, and a '#' text file is gone only when its message is whole.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <chrono>
@@ -68,12 +69,11 @@ using Kill = scratch_test;
 
 TEST_F(Kill, EveryMessageIsWholeAndNoTextGoesBeforeItsMessage)
 {
+    SKIP_UNLESS(capability::posix_signals);
     constexpr int runs = 300;
     const fs::path net = tmp / "net";
     fs::create_directory(net);
-    const run_options opts{
-        .env = {"ADDRESS=2:250/12", "MAIL=net"}
-    };
+    const run_options opts{.env = node_env};
     std::mt19937 gen(20261222);
     std::uniform_int_distribution<std::size_t> text_size(0, max_text);
 

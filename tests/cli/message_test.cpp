@@ -1,6 +1,7 @@
 // The stored message as mail processors read it: every byte of the file,
 // but for the date text and the MSGID serial, which are checked against the
 // clock.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -230,8 +231,7 @@ TEST_F(Message, HashTextIsDeletedAfterTheMessage)
 // given, and it goes; the file it leads to stays, and nothing is said.
 TEST_F(Message, HashTextThroughALinkRemovesTheLink)
 {
-    if (program_is_dos() || program_is_windows())
-        GTEST_SKIP() << "no symbolic links of the host's kind (wine follows them to the file)";
+    SKIP_UNLESS(capability::host_symlinks);
     write_bytes(tmp / "real.txt", "bye\n");
     fs::create_symlink("real.txt", tmp / "t.txt");
     EXPECT_EQ(write_msg({"-D2:250/1", "-F#t.txt"}), header({}) + plain_kludges + "bye\r" + tear);
@@ -254,7 +254,8 @@ TEST_F(Message, HashTextThatCannotBeDeletedIsSaid)
                            (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     if (!immutable) {
         ::close(fd);
-        GTEST_SKIP() << "the file system here keeps no immutable files, or we may not set one";
+        GTEST_SKIP() << skip_text(capability::immutable_files,
+                                  "the file system here keeps none, or we may not set one");
     }
     EXPECT_EQ(write_msg({"-D2:250/1", "-F#t.txt"}), header({}) + plain_kludges + "bye\r" + tear);
     EXPECT_EQ(last.status, 0);
@@ -279,11 +280,7 @@ TEST_F(Message, TextThatCannotBeOpened)
     };
     for (const open_case& c : cases) {
         SCOPED_TRACE(c.arg);
-        const run_result r = run(
-            {
-                "-D2:250/1", c.arg
-        },
-            {.env = {"ADDRESS=2:250/12", "MAIL=net"}});
+        const run_result r = run({"-D2:250/1", c.arg}, {.env = node_env});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, banner);
         EXPECT_EQ(r.err, "Orig. address 2:250/12 accepted from environment.\n" + c.err);

@@ -1,6 +1,7 @@
 // MSGID serials: time-based, never repeated for a netmail directory, also
 // by runs at the same time, and kept in a small file that a run never
 // depends on.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
 // The clock before a run and after it. time() reads a coarse clock that can
 // lag a tick behind the fine one: before the run it may not be ahead of what
@@ -76,16 +75,18 @@ class Msgid : public netmail_test {
 
 TEST_F(Msgid, ConcurrentRunsOfBothProgramsNeverShareASerial)
 {
+    SKIP_UNLESS(capability::concurrent_runs);
     constexpr int runs = 50;
     const std::vector<std::string> other = other_program();
     fs::create_directory(tmp / "out");
     const std::uint32_t before = clock_before();
     std::vector<pid_t> pids;
     for (int i = 0; i < runs; ++i)
-        pids.push_back(start_program(
-            {"-D2:250/1"},
-            {.cwd = tmp, .env = env, .command = i % 2 == 0 ? std::vector<std::string>{} : other},
-            tmp / "out" / std::to_string(i), {}));
+        pids.push_back(start_program({"-D2:250/1"},
+                                     {.cwd = tmp,
+                                      .env = node_env,
+                                      .command = i % 2 == 0 ? std::vector<std::string>{} : other},
+                                     tmp / "out" / std::to_string(i), {}));
     for (int i = 0; i < runs; ++i)
         EXPECT_EQ(wait_program(pids[static_cast<std::size_t>(i)]), 0)
             << read_bytes(tmp / "out" / std::to_string(i));
@@ -108,7 +109,7 @@ TEST_F(Msgid, RunsInALoopTakeIncreasingSerialsNeverBehindTheClock)
     for (int i = 1; i <= runs; ++i) {
         SCOPED_TRACE(i);
         const std::uint32_t before = clock_before();
-        const run_result r = run({"-D2:250/1"}, {.env = env});
+        const run_result r = run({"-D2:250/1"}, {.env = node_env});
         const std::uint32_t after = clock_after();
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted); // no warning
@@ -200,7 +201,7 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
                                         ? read_bytes(net() / serial_file)
                                         : "";
         const std::uint32_t before = clock_before();
-        const run_result r = run({"-D2:250/1"}, {.env = env});
+        const run_result r = run({"-D2:250/1"}, {.env = node_env});
         const std::uint32_t after = clock_after();
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted + c.warning);
@@ -235,15 +236,12 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
 // may read the old serial, repeats none.
 TEST_F(Msgid, AShortWriteOfTheSerialIsNoKeptSerial)
 {
-    SKIP_WITHOUT_STRACE();
+    SKIP_UNLESS(capability::strace);
     write_bytes(net() / serial_file, "00000001\n");
     const std::uint32_t before = clock_before();
-    const run_result r = run(
-        {
-            "-D2:250/1"
-    },
-        {.env = {"ADDRESS=2:250/12", "MAIL=net", "ASAN_OPTIONS=detect_leaks=0"},
-         .command = strace_words({"-e", "inject=pwrite64:retval=4:when=1"})});
+    const run_result r =
+        run({"-D2:250/1"}, {.env = node_env_and({"ASAN_OPTIONS=detect_leaks=0"}),
+                            .command = strace_words({"-e", "inject=pwrite64:retval=4:when=1"})});
     const std::uint32_t after = clock_after();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, accepted + "Warning: Can't write net/" + serial_file +
@@ -255,14 +253,13 @@ TEST_F(Msgid, AShortWriteOfTheSerialIsNoKeptSerial)
 // void: a file it opens meanwhile must not take the number of a stream.
 TEST_F(Msgid, WarningOfARunWithoutStandardStreamsStaysOutOfTheMessage)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "wine gives a program started without a stream a console of its own";
+    SKIP_UNLESS(capability::closed_streams);
     for (const int fd : {1, 2}) {
         SCOPED_TRACE(fd);
         fs::remove_all(net());
         fs::create_directory(net());
         write_bytes(net() / serial_file, "hello world\n");
-        const run_result r = run({"-D2:250/1"}, {.env = env, .in_child = [fd] { close(fd); }});
+        const run_result r = run({"-D2:250/1"}, {.env = node_env, .in_child = [fd] { close(fd); }});
         EXPECT_EQ(r.status, fd == 1 ? 3 : 0); // a report line that reached nobody
         const std::string m = read_bytes(net() / "1.msg");
         EXPECT_EQ(m.find("Warning"), std::string::npos);
@@ -275,8 +272,7 @@ TEST_F(Msgid, WarningOfARunWithoutStandardStreamsStaysOutOfTheMessage)
 // who may write the directory get it.
 TEST_F(Msgid, KeptFileIsForThoseWhoMayWriteTheDirectory)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "POSIX permissions";
+    SKIP_UNLESS(capability::posix_permissions);
     struct mode_case {
         mode_t dir, file;
         int planted = -1; // the mode of a file made before the run, if any
@@ -303,7 +299,7 @@ TEST_F(Msgid, KeptFileIsForThoseWhoMayWriteTheDirectory)
             ASSERT_EQ(chmod((net() / serial_file).c_str(), static_cast<mode_t>(c.planted)), 0);
         }
         // The umask of the run that happens to create the file does not count.
-        const run_result r = run({"-D2:250/1"}, {.env = env, .in_child = [] { umask(077); }});
+        const run_result r = run({"-D2:250/1"}, {.env = node_env, .in_child = [] { umask(077); }});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted);
         struct stat st {};
@@ -318,8 +314,7 @@ TEST_F(Msgid, KeptFileIsForThoseWhoMayWriteTheDirectory)
 // or its other members could never use it.
 TEST_F(Msgid, KeptFileTakesTheGroupOfTheDirectory)
 {
-    if (program_is_windows() || geteuid() != 0)
-        GTEST_SKIP() << "needs root and POSIX groups";
+    SKIP_UNLESS(capability::posix_groups);
     constexpr uid_t nobody = 65534;
     constexpr gid_t nogroup = 65534;
     struct group_case {
@@ -349,7 +344,7 @@ TEST_F(Msgid, KeptFileTakesTheGroupOfTheDirectory)
         fs::create_directory(net());
         ASSERT_EQ(chown(net().c_str(), c.dir_owner, c.dir_group), 0);
         ASSERT_EQ(chmod(net().c_str(), c.dir), 0);
-        run_result r = run({"-D2:250/1"}, {.env = env, .as_nobody = c.creator_is_nobody});
+        run_result r = run({"-D2:250/1"}, {.env = node_env, .as_nobody = c.creator_is_nobody});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, accepted + c.warning);
         struct stat st {};
@@ -358,7 +353,7 @@ TEST_F(Msgid, KeptFileTakesTheGroupOfTheDirectory)
         if (c.dir_group == nogroup && (c.dir & 0020) != 0) {
             // nobody, a member of the group only, goes on with the serials.
             const std::string first = read_bytes(net() / serial_file);
-            r = run({"-D2:250/1"}, {.env = env, .as_nobody = true});
+            r = run({"-D2:250/1"}, {.env = node_env, .as_nobody = true});
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.err, accepted);
             EXPECT_NE(read_bytes(net() / serial_file), first);
@@ -389,8 +384,7 @@ hold_lock(const fs::path& file, const fs::path& ready)
 
 TEST_F(Msgid, LockHolderThatDiedOrHangsNeverStopsAMessage)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "the lock of a POSIX process";
+    SKIP_UNLESS(capability::posix_locks);
     write_bytes(net() / serial_file, "00000001\n");
 
     // A holder that was killed leaves no lock behind: the next run is not held up.
@@ -399,7 +393,7 @@ TEST_F(Msgid, LockHolderThatDiedOrHangsNeverStopsAMessage)
     signal_program(holder, SIGKILL);
     EXPECT_EQ(wait_program(holder), 128 + SIGKILL);
     const auto start = std::chrono::steady_clock::now();
-    run_result r = run({"-D2:250/1"}, {.env = env});
+    run_result r = run({"-D2:250/1"}, {.env = node_env});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, accepted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -412,7 +406,7 @@ TEST_F(Msgid, LockHolderThatDiedOrHangsNeverStopsAMessage)
     ASSERT_GT(holder, 0);
     const std::uint32_t before = clock_before();
     run_at_once(
-        runs, {"-D2:250/1"}, [&](int) { return run_options{.cwd = tmp, .env = env}; }, tmp);
+        runs, {"-D2:250/1"}, [&](int) { return run_options{.cwd = tmp, .env = node_env}; }, tmp);
     const std::uint32_t after = clock_after();
     signal_program(holder, SIGKILL);
     wait_program(holder);

@@ -1,5 +1,6 @@
 // Choosing the message number: the largest number that begins the name of a
 // message file in the netmail directory, plus one; never replacing an entry.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -84,10 +85,7 @@ class Numbering : public scratch_test {
         before = list_dir(tmp / "net");
         std::vector<std::string> args = {"-D2:250/1"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return run(args, {
-                             .env = {"ADDRESS=2:250/12", "MAIL=net"},
-                               .in_child = in_child
-        });
+        return run(args, {.env = node_env, .in_child = in_child});
     }
 
     // The run wrote exactly num.msg, a whole message, and reported it.
@@ -186,8 +184,7 @@ TEST_F(Numbering, TakenNameIsNeverReplaced)
 
 TEST_F(Numbering, TakenNameIsNeverReplacedWithoutLinks)
 {
-    if (const std::string why = why_no_denials(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS(capability::denied_calls);
     // Without hard links the message is published by an exclusive rename,
     // or, without that too, copied into a name claimed by exclusive creation.
     const auto with = [](std::vector<denied_call> calls, const std::vector<denied_call>& more) {

@@ -1,5 +1,6 @@
 // Parameter files as a user meets them: "@" arguments among the others,
 // their lines, their failures, and what reaches the written message.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <string>
@@ -241,6 +242,7 @@ TEST_F(ParamFile, CtrlZEndsTheFile)
 
 TEST_F(ParamFile, UnopenableFilesEndTheRun)
 {
+    SKIP_UNLESS(capability::host_paths_shown);
     fs::create_directory(tmp / "adir");
     struct open_case {
         std::string arg;
@@ -266,6 +268,7 @@ TEST_F(ParamFile, UnopenableFilesEndTheRun)
 
 TEST_F(ParamFile, PathsOfAnyLengthAreKept)
 {
+    SKIP_UNLESS(capability::long_paths);
     // 198 characters and the line end, LF or CR LF: nothing of the name is cut.
     const std::string name(196, 'n');
     write_bytes(tmp / name, "text\n");
@@ -284,6 +287,7 @@ TEST_F(ParamFile, PathsOfAnyLengthAreKept)
 
 TEST_F(ParamFile, AFileThatCannotBeReadEndsTheRun)
 {
+    SKIP_UNLESS(capability::proc_files);
     // The kernel opens this file but fails every read of its first page: the
     // -N in it was never applied, so no message may go to the current directory.
     fs::create_directory(tmp / "net");
@@ -365,8 +369,7 @@ TEST_F(ParamFile, WhatFollowsAWholeValueDoesNotRefuseIt)
 
 TEST_F(ParamFile, NulBytesEndAnEndlessFile)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "a Windows program has no /dev/zero";
+    SKIP_UNLESS(capability::dev_zero);
     fs::create_directory(tmp / "net");
     const run_result r = run({"-O2:250/12", "-D2:250/1", "-Nnet", "@/dev/zero"});
     EXPECT_EQ(r.status, 2);
@@ -380,6 +383,7 @@ TEST_F(ParamFile, NulBytesEndAnEndlessFile)
 // message would go to the current directory.
 TEST_F(ParamFile, Utf16FilesAreText)
 {
+    SKIP_UNLESS(capability::non_ascii_names);
     const std::u16string lines = u"-O2:250/12\r\n"
                                  u"-D1  ; a comment\r\n"
                                  u"-Nnet\r\n"

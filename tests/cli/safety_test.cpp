@@ -1,5 +1,6 @@
 // A run leaves a whole message or nothing: failures clean up, concurrent
 // runs never share a number, and a reader never sees a message half-written.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ limit_file_size(rlim_t bytes)
 
 TEST_F(Safety, WriteFailureLeavesNothing)
 {
+    SKIP_UNLESS(capability::file_size_limit);
     struct fsize_case {
         rlim_t limit;
         bool ignore_sigxfsz;
@@ -47,15 +49,11 @@ TEST_F(Safety, WriteFailureLeavesNothing)
         if (!c.ignore_sigxfsz && program_is_windows())
             continue; // SIGXFSZ is a POSIX signal: a Windows program cannot ignore it
         write_bytes(tmp / "t.txt", text);
-        const run_result r = run(
-            {
-                "-D2:250/1", "-F#t.txt"
-        },
-            {.env = {"ADDRESS=2:250/12", "MAIL=net"}, .in_child = [&c] {
-                 if (c.ignore_sigxfsz)
-                     std::signal(SIGXFSZ, SIG_IGN);
-                 limit_file_size(c.limit);
-             }});
+        const run_result r = run({"-D2:250/1", "-F#t.txt"}, {.env = node_env, .in_child = [&c] {
+                                                                 if (c.ignore_sigxfsz)
+                                                                     std::signal(SIGXFSZ, SIG_IGN);
+                                                                 limit_file_size(c.limit);
+                                                             }});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, banner);
         EXPECT_EQ(r.err, accepted + "Error: Can't write file net" + dir_separator() + "1.msg\n");
@@ -66,13 +64,10 @@ TEST_F(Safety, WriteFailureLeavesNothing)
 
 TEST_F(Safety, ReadFailureLeavesNothing)
 {
+    SKIP_UNLESS(capability::proc_files);
     // Reading this file fails at its first byte: nothing is mapped there.
     fs::create_directory(tmp / "net");
-    const run_result r = run(
-        {
-            "-D2:250/1", "-F/proc/self/mem"
-    },
-        {.env = {"ADDRESS=2:250/12", "MAIL=net"}});
+    const run_result r = run({"-D2:250/1", "-F/proc/self/mem"}, {.env = node_env});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, accepted + "Error: Can't read file /proc/self/mem\n");
     EXPECT_TRUE(list_dir(tmp / "net").empty());
@@ -109,11 +104,7 @@ TEST_F(Safety, NetmailDirectoryThatCannotTakeTheMessage)
 pid_t
 spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out)
 {
-    return start_program(args,
-                         {
-                             .cwd = cwd, .env = {"ADDRESS=2:250/12", "MAIL=net"}
-    },
-                         out, {});
+    return start_program(args, {.cwd = cwd, .env = node_env}, out, {});
 }
 
 // Runs n copies at once, each writing a message with the given text file;
@@ -137,6 +128,8 @@ run_concurrently(const fs::path& dir, int n, const std::string& text_arg)
 
 TEST_F(Safety, ConcurrentRunsEachWriteTheirOwnMessage)
 {
+    SKIP_UNLESS(capability::fifo_text);
+    SKIP_UNLESS(capability::concurrent_runs);
     constexpr int runs = 50;
     fs::create_directory(tmp / "net");
     write_bytes(tmp / "t.txt", "same text\r\n");
@@ -189,8 +182,8 @@ feed_slowly(const fs::path& path, const std::string& text)
 
 TEST_F(Safety, ReaderNeverSeesPartialMessage)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "FIFOs as the texts: a Windows program reads none under wine";
+    SKIP_UNLESS(capability::fifo_text);
+    SKIP_UNLESS(capability::concurrent_runs);
     constexpr int runs = 4;
     fs::create_directory(tmp / "net");
     const std::string text(256 * 1024, 'r');
@@ -238,8 +231,8 @@ TEST_F(Safety, ReaderNeverSeesPartialMessage)
 
 TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "POSIX signals and a FIFO as the text";
+    SKIP_UNLESS(capability::posix_signals);
+    SKIP_UNLESS(capability::fifo_text);
     fs::create_directory(tmp / "net");
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -259,19 +252,15 @@ TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
 
 TEST_F(Safety, SignalIgnoredAtStartStaysIgnored)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "POSIX signals and a FIFO as the text";
+    SKIP_UNLESS(capability::posix_signals);
+    SKIP_UNLESS(capability::fifo_text);
     // As under nohup: SIGHUP is ignored when the program starts, and one
     // that comes while the message is staged must not end the run.
     fs::create_directory(tmp / "net");
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
     const pid_t pid = start_program(
-        {
-            "-D2:250/1", "-Ffifo"
-    },
-        {.cwd = tmp,
-         .env = {"ADDRESS=2:250/12", "MAIL=net"},
-         .in_child = [] { std::signal(SIGHUP, SIG_IGN); }},
+        {"-D2:250/1", "-Ffifo"},
+        {.cwd = tmp, .env = node_env, .in_child = [] { std::signal(SIGHUP, SIG_IGN); }},
         tmp / "out", tmp / "err");
     ASSERT_GT(pid, 0);
     const int fd = open_fifo_writer(tmp / "fifo");
@@ -288,9 +277,8 @@ TEST_F(Safety, SignalIgnoredAtStartStaysIgnored)
 
 TEST_F(Safety, OnlyTheHashTextThatWasReadIsDeleted)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "a FIFO as the text: a Windows program reads none under wine (the "
-                        "Windows test of this name holds the run by the lock of its MSGID serial)";
+    SKIP_UNLESS(capability::fifo_text);
+    SKIP_UNLESS(capability::host_symlinks);
     // While the run reads its text from a FIFO, the name is given to another
     // file, or a directory on the path is swapped for a link elsewhere.
     struct swap_case {
@@ -321,11 +309,8 @@ TEST_F(Safety, OnlyTheHashTextThatWasReadIsDeleted)
         fs::remove_all(tmp / "other");
         fs::create_directory(tmp / "d");
         ASSERT_EQ(mkfifo((tmp / "d" / "fifo").c_str(), 0644), 0);
-        const pid_t pid = start_program(
-            {
-                "-D2:250/1", "-F#d/fifo"
-        },
-            {.cwd = tmp, .env = {"ADDRESS=2:250/12", "MAIL=net"}}, tmp / "out", tmp / "err");
+        const pid_t pid = start_program({"-D2:250/1", "-F#d/fifo"}, {.cwd = tmp, .env = node_env},
+                                        tmp / "out", tmp / "err");
         ASSERT_GT(pid, 0);
         const int fd = open_fifo_writer(tmp / "d" / "fifo");
         ASSERT_GE(fd, 0);
@@ -348,8 +333,8 @@ TEST_F(Safety, OnlyTheHashTextThatWasReadIsDeleted)
 
 TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "POSIX pipes and /dev/full";
+    SKIP_UNLESS(capability::broken_pipe);
+    SKIP_UNLESS(capability::full_stdout);
     // Standard output is a full device, a pipe whose reader has gone, or
     // none at all; SIGPIPE at its default, as a shell leaves it (start_program starts
     // every run so).
@@ -377,11 +362,8 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
     for (const output_case& c : cases) {
         SCOPED_TRACE(c.why);
         write_bytes(tmp / "t.txt", "the report\r\n");
-        const run_result r = run(
-            {
-                "-D2:250/1", "-F#t.txt"
-        },
-            {.env = {"ADDRESS=2:250/12", "MAIL=net"}, .in_child = c.in_child});
+        const run_result r =
+            run({"-D2:250/1", "-F#t.txt"}, {.env = node_env, .in_child = c.in_child});
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err,
                   accepted + "Warning: Can't write to standard output; net/1.msg is written\n");
@@ -394,10 +376,7 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
 
 TEST_F(Safety, StaleTemporaryFilesAreSwept)
 {
-    if (program_is_windows())
-        GTEST_SKIP()
-            << "the Windows sweep reads the change time, which cannot be set back: "
-               "Windows.TemporaryNamesAreUnpredictableAndLeftoversAreSwept moves the clock";
+    SKIP_UNLESS(capability::linux_temp_names);
     // What killed runs left, and what only looks like it.
     struct entry_case {
         const char* name;
@@ -462,11 +441,7 @@ TEST_F(Safety, StaleTemporaryFilesAreSwept)
         }
     }
     fs::last_write_time(tmp / "target", now - std::chrono::hours(40));
-    const run_result r = run(
-        {
-            "-D2:250/1"
-    },
-        {.env = {"ADDRESS=2:250/12", "MAIL=net"}});
+    const run_result r = run({"-D2:250/1"}, {.env = node_env});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, accepted);
     close(lock_fd);

@@ -1,5 +1,6 @@
 // The text from standard input (-F-): from a pipe, from an empty input and
 // from a large one, in a parameter file, and what is refused.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <csignal>
@@ -8,8 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
 // The body of the one message in dir: what follows the header, with the
 // MSGID serial masked.
@@ -49,7 +48,7 @@ TEST_F(Stdin, TextFromAPipe)
         SCOPED_TRACE(c.what);
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
-        const run_result r = run({"-D2:250/1", "-F-"}, {.env = env, .input = c.input});
+        const run_result r = run({"-D2:250/1", "-F-"}, {.env = node_env, .input = c.input});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, accepted);
         ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
@@ -60,7 +59,7 @@ TEST_F(Stdin, TextFromAPipe)
 TEST_F(Stdin, EmptyInputGivesTheTearLineOnly)
 {
     // run() without input gives the program /dev/null.
-    const run_result r = run({"-D2:250/1", "-F-"}, {.env = env});
+    const run_result r = run({"-D2:250/1", "-F-"}, {.env = node_env});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + tear);
 }
@@ -73,7 +72,7 @@ TEST_F(Stdin, LargeTextIsCopiedWhole)
         text += line + '\n';
         want += line + '\r';
     }
-    const run_result r = run({"-D2:250/1", "-F-"}, {.env = env, .input = text});
+    const run_result r = run({"-D2:250/1", "-F-"}, {.env = node_env, .input = text});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string body = body_of(tmp / "net" / "1.msg");
     EXPECT_EQ(body.size(), kludges.size() + want.size() + tear.size());
@@ -83,13 +82,13 @@ TEST_F(Stdin, LargeTextIsCopiedWhole)
 TEST_F(Stdin, ParameterFileLineAndAFileNamedMinus)
 {
     write_bytes(tmp / "p.ini", "-D2:250/1\r\n-F-   ; the report\r\n");
-    run_result r = run({"@p.ini"}, {.env = env, .input = "from a pipe\n"});
+    run_result r = run({"@p.ini"}, {.env = node_env, .input = "from a pipe\n"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(body_of(tmp / "net" / "1.msg"), kludges + "from a pipe\r" + tear);
 
     // A file that is really named "-" is reached by its path.
     write_bytes(tmp / "-", "from the file\r\n");
-    r = run({"-D2:250/1", "-F." + dir_separator() + "-"}, {.env = env, .input = "not this\n"});
+    r = run({"-D2:250/1", "-F." + dir_separator() + "-"}, {.env = node_env, .input = "not this\n"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(body_of(tmp / "net" / "2.msg"), kludges + "from the file\r\n" + tear);
 }
@@ -110,7 +109,7 @@ TEST_F(Stdin, RefusedAndFailingInput)
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.args.back());
-        const run_result r = run(c.args, {.env = env, .in_child = c.in_child});
+        const run_result r = run(c.args, {.env = node_env, .in_child = c.in_child});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, banner);
         EXPECT_EQ(r.err, accepted + c.err);
@@ -120,12 +119,11 @@ TEST_F(Stdin, RefusedAndFailingInput)
 
 TEST_F(Stdin, ClosedStandardStreamsNeverLeadIntoAFile)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "wine itself does not start without its standard descriptors";
+    SKIP_UNLESS(capability::closed_streams);
     // With the three closed, the files of the run would get their numbers:
     // the banner would go into the message, the text would come from it.
     write_bytes(tmp / "t.txt", "text\n");
-    const run_result r = run({"-D2:250/1", "-Ft.txt", "-Bx"}, {.env = env, .in_child = [] {
+    const run_result r = run({"-D2:250/1", "-Ft.txt", "-Bx"}, {.env = node_env, .in_child = [] {
                                                                    close(0);
                                                                    close(1);
                                                                    close(2);
@@ -138,9 +136,8 @@ TEST_F(Stdin, ClosedStandardStreamsNeverLeadIntoAFile)
 
 TEST_F(Stdin, DirectoryAsInputIsAReadError)
 {
-    if (program_is_windows())
-        GTEST_SKIP() << "a directory cannot be a Windows program's standard input";
-    const run_result r = run({"-D2:250/1", "-F-"}, {.env = env, .in_child = [] {
+    SKIP_UNLESS(capability::directory_stdin);
+    const run_result r = run({"-D2:250/1", "-F-"}, {.env = node_env, .in_child = [] {
                                                         const int d = open("/", O_RDONLY);
                                                         dup2(d, 0);
                                                     }});
@@ -151,6 +148,7 @@ TEST_F(Stdin, DirectoryAsInputIsAReadError)
 
 TEST_F(Stdin, NonBlockingInputIsWaitedFor)
 {
+    SKIP_UNLESS(capability::live_stdin);
     // A slow writer on a pipe that the program reads without blocking: each
     // read that finds nothing yet fails with EAGAIN, which is neither the
     // end of the text nor an error; nor is a signal that interrupts the wait.
@@ -169,7 +167,7 @@ TEST_F(Stdin, NonBlockingInputIsWaitedFor)
         fs::remove_all(tmp / "net");
         fs::create_directory(tmp / "net");
         // The leak checker of the sanitizer builds cannot work under strace.
-        std::vector<std::string> run_env = env;
+        std::vector<std::string> run_env = node_env;
         run_env.push_back("ASAN_OPTIONS=detect_leaks=0");
         int p[2];
         ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);

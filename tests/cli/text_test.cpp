@@ -5,8 +5,6 @@
 
 namespace {
 
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
-
 const std::string pid = "\x01" + pid_line + "\r";
 
 // The text as the one message in net/ holds it: between the PID line and
@@ -74,8 +72,8 @@ TEST_F(Text, OneAtALineStartIsWrittenAsAnAtSign)
             fs::create_directory(tmp / "net");
             write_bytes(tmp / "t.txt", c.text);
             const run_result r = s.from_stdin
-                                     ? run({"-D2:250/1", "-F-"}, {.env = env, .input = c.text})
-                                     : run({"-D2:250/1", "-Ft.txt"}, {.env = env});
+                                     ? run({"-D2:250/1", "-F-"}, {.env = node_env, .input = c.text})
+                                     : run({"-D2:250/1", "-Ft.txt"}, {.env = node_env});
             EXPECT_EQ(r.status, 0) << r.err;
             ASSERT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
             EXPECT_TRUE(text_of(tmp / "net" / "1.msg") == c.want) // 300 KB would be printed
@@ -103,8 +101,8 @@ TEST_F(Text, ANulByteRefusesTheText)
             SCOPED_TRACE(std::string(c.what) + ", " + s.what);
             write_bytes(tmp / "t.txt", c.text);
             const run_result r = s.from_stdin
-                                     ? run({"-D2:250/1", "-F-"}, {.env = env, .input = c.text})
-                                     : run({"-D2:250/1", "-F#t.txt"}, {.env = env});
+                                     ? run({"-D2:250/1", "-F-"}, {.env = node_env, .input = c.text})
+                                     : run({"-D2:250/1", "-F#t.txt"}, {.env = node_env});
             EXPECT_EQ(r.status, 2);
             EXPECT_EQ(r.out, banner);
             EXPECT_EQ(r.err, accepted + "Error: Text file " +

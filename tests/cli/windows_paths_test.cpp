@@ -2,6 +2,7 @@
 // file given (whatever its characters, its length or its likeness to a
 // device), a bare drive is the drive's current directory, and names and
 // subject reach the message in the ANSI code page or not at all.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <unistd.h>
@@ -12,15 +13,14 @@ using namespace std::string_literals;
 
 // wine takes the command line and the file names in the locale's charset:
 // UTF-8 here, and the ANSI code page 1252 of its default locale.
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net", "LANG=C.UTF-8"};
+const std::vector<std::string> env = node_env_and({"LANG=C.UTF-8"});
 
 class WindowsPaths : public netmail_test {
   protected:
     void SetUp() override
     {
         netmail_test::SetUp();
-        if (!program_is_windows())
-            GTEST_SKIP() << "for the Windows programs";
+        SKIP_UNLESS(capability::windows_program);
     }
 };
 
@@ -329,7 +329,7 @@ TEST_F(WindowsPaths, DirectoryIsFlushedBeforeTheTextGoes)
     },
             {.command = {"strace", "-o", "/dev/null"}})
             .status != 0)
-        GTEST_SKIP() << "strace cannot trace here";
+        GTEST_SKIP() << skip_text(capability::strace, "strace cannot trace wine here");
     write_bytes(tmp / "t.txt", "text\r\n");
     const run_result r = run({"-D2:250/1", "-F#t.txt"}, {.env = env, .command = command});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -3,6 +3,7 @@
 // by file attributes, the sharing modes that other programs meet while a run
 // has its files open, publishing by hard link, the console's Ctrl+C, and the
 // temporary files of killed runs.
+#include "capabilities.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-const std::vector<std::string> env = {"ADDRESS=2:250/12", "MAIL=net"};
 
 // The status of a run that a console control event ended: the low byte of
 // STATUS_CONTROL_C_EXIT, as wine hands it on.
@@ -66,8 +65,7 @@ class Windows : public netmail_test {
     void SetUp() override
     {
         netmail_test::SetUp();
-        if (!program_is_windows())
-            GTEST_SKIP() << "for the Windows programs";
+        SKIP_UNLESS(capability::windows_program);
     }
 
     // The share probe's report of one command, run to its end.
@@ -115,7 +113,7 @@ class Windows : public netmail_test {
         const std::string pipe = "\\\\.\\pipe\\scrivox-" + tmp.filename().string();
         const pid_t server = start_probe({"serve", pipe, "release"}, "ready");
         const pid_t pid =
-            start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = env}, out, {});
+            start_program({"-D2:250/1", "-F" + pipe}, {.cwd = tmp, .env = node_env}, out, {});
         wait_for_temp_files(tmp / "net", before);
         return {pid, server};
     }
@@ -171,7 +169,7 @@ TEST_F(Windows, FileNamesHaveNoLetterCase)
     EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("text\r\n" + tear));
 
     // The deletion, too, finds the file whatever the case of its name.
-    const run_result d = run({"-D2:250/1", "-F#T.Txt"}, {.env = env});
+    const run_result d = run({"-D2:250/1", "-F#T.Txt"}, {.env = node_env});
     EXPECT_EQ(d.status, 0) << d.err;
     EXPECT_EQ(d.out, banner + report(2));
     EXPECT_FALSE(fs::exists(tmp / "t.txt"));
@@ -217,7 +215,7 @@ TEST_F(Windows, SearchCountsHiddenReadOnlyAndArchiveFilesOnly)
                     << "this file system keeps no extended attributes";
             }
         }
-        const run_result r = run({"-D2:250/1"}, {.env = env});
+        const run_result r = run({"-D2:250/1"}, {.env = node_env});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, banner + report(c.want));
         for (const entry& e : c.entries)
@@ -249,7 +247,7 @@ TEST_F(Windows, FilesHeldOpenByAnotherProgram)
         fs::create_directory(tmp / "net");
         write_bytes(tmp / "t.txt", "-Sheld\r\n");
         const pid_t pid = start_probe({"hold", "t.txt", c.deny, "release"}, "held");
-        const run_result r = run(c.args, {.env = env});
+        const run_result r = run(c.args, {.env = node_env});
         release(pid);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
@@ -308,7 +306,7 @@ TEST_F(Windows, OnlyTheHashTextThatWasReadIsDeleted)
         fs::create_directory(tmp / "d");
         write_bytes(tmp / "d" / "t.txt", "sent\r\n");
         const pid_t holder = start_probe({"lock", "net\\.scrivox-msgid", "release"}, "held");
-        const pid_t pid = start_program({"-D2:250/1", "-F#d/t.txt"}, {.cwd = tmp, .env = env},
+        const pid_t pid = start_program({"-D2:250/1", "-F#d/t.txt"}, {.cwd = tmp, .env = node_env},
                                         tmp / "run.out", tmp / "run.err");
         wait_for_temp_files(tmp / "net");
         ASSERT_EQ(temp_files(tmp / "net").size(), 1u);
@@ -337,7 +335,7 @@ TEST_F(Windows, RunsKeptFromTheSerialFileNeverShareASerial)
     write_bytes(tmp / "net" / serial_file, "00000001\n");
     const pid_t holder = start_probe({"lock", "net\\" + serial_file, "release"}, "held");
     run_at_once(
-        runs, {"-D2:250/1"}, [&](int) { return run_options{.cwd = tmp, .env = env}; }, tmp);
+        runs, {"-D2:250/1"}, [&](int) { return run_options{.cwd = tmp, .env = node_env}; }, tmp);
     release(holder);
     expect_fallback_serials(tmp / "net", 1, runs);
     EXPECT_EQ(read_bytes(tmp / "net" / serial_file), "00000001\n");
@@ -366,7 +364,7 @@ TEST_F(Windows, RunsAtOnceWithSerialsFromTheClockEachWriteTheirMessage)
         const std::string mail = c.dir.lexically_relative(tmp).string();
         run_at_once(
             runs, {"-D2:250/1", "-N" + mail},
-            [&](int) { return run_options{.cwd = tmp, .env = env}; }, tmp);
+            [&](int) { return run_options{.cwd = tmp, .env = node_env}; }, tmp);
         std::size_t messages = 0;
         for (const std::string& name : list_dir(c.dir))
             messages += name.ends_with(".msg") ? 1u : 0u;
@@ -431,7 +429,7 @@ TEST_F(Windows, CtrlCWhileTheMessageIsWrittenEndsWithoutAWord)
     int interrupted = 0;
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        const pid_t pid = start_program({"-D2:250/1", "-Ft.txt"}, {.cwd = tmp, .env = env},
+        const pid_t pid = start_program({"-D2:250/1", "-Ft.txt"}, {.cwd = tmp, .env = node_env},
                                         tmp / "run.out", tmp / "run.err");
         wait_for_temp_files(tmp / "net");
         usleep(static_cast<useconds_t>(i * 7000));
@@ -462,7 +460,7 @@ TEST_F(Windows, PublishingReplacesNothing)
     // A dangling symbolic link is no file to the directory search, so its
     // number looks free; a move that checks and then renames would replace it.
     fs::create_symlink("nowhere", tmp / "net" / "1.msg");
-    const run_result r = run({"-D2:250/1"}, {.env = env});
+    const run_result r = run({"-D2:250/1"}, {.env = node_env});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, banner + report(2));
     EXPECT_EQ(fs::read_symlink(tmp / "net" / "1.msg"), "nowhere");
@@ -512,7 +510,7 @@ TEST_F(Windows, TemporaryNamesAreUnpredictableAndLeftoversAreSwept)
     // What is not a day and a half old stays; so does what is not ours.
     fs::create_directory(tmp / "net" / ".scrivox-0000000000000000.tmp");
     write_bytes(tmp / "net" / "other.tmp", "x");
-    const run_result r = run({"-D2:250/1"}, {.env = env});
+    const run_result r = run({"-D2:250/1"}, {.env = node_env});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(temp_files(tmp / "net").size(), 4u);
 
@@ -527,7 +525,7 @@ TEST_F(Windows, TemporaryNamesAreUnpredictableAndLeftoversAreSwept)
     const std::vector<std::string> before = temp_files(tmp / "net");
 
     // A run whose clock is 37 hours on sees them as a killed run's leftovers.
-    std::vector<std::string> later = env;
+    std::vector<std::string> later = node_env;
     later.push_back(std::string("LD_PRELOAD=") + SCRIVOX_CLOCK_SHIFT_LIB);
     later.push_back("SCRIVOX_CLOCK_SHIFT=" + std::to_string(37 * 3600));
     const run_result s = run({"-D2:250/1"}, {.env = later});

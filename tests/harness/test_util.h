@@ -22,6 +22,17 @@ inline const std::string banner =
 inline const std::string tear =
     "\r--- Scrivox " SCRIVOX_VERSION "\r"; // ends every message with a text
 inline const std::string pid_line = "PID: Scrivox " SCRIVOX_VERSION; // as a control line holds it
+// The environment of most runs: the own address 2:250/12, whose notice is
+// `accepted` and whose reports are `report`, and the netmail directory net/
+// of netmail_test. The one place it is written; node_env_and adds to it.
+inline const std::vector<std::string> node_env = {"ADDRESS=2:250/12", "MAIL=net"};
+inline std::vector<std::string>
+node_env_and(std::initializer_list<std::string> more)
+{
+    std::vector<std::string> env = node_env;
+    env.insert(env.end(), more);
+    return env;
+}
 // The notice for the own address that most tests take from the environment.
 inline const std::string accepted = "Orig. address 2:250/12 accepted from environment.\n";
 // The line that reports message num from the own address 2:250/12 to 2:250/1.
@@ -236,14 +247,6 @@ std::vector<std::string> strace_words(const std::vector<std::string>& options,
 
 /// Why the program under test cannot run under strace here, or empty.
 std::string why_no_strace();
-
-/// Skips the test where why_no_strace() gives a reason. A macro: GTEST_SKIP
-/// returns only from the function it stands in, and the test must end.
-#define SKIP_WITHOUT_STRACE()                                                                      \
-    do {                                                                                           \
-        if (const std::string why_strace = why_no_strace(); !why_strace.empty())                   \
-            GTEST_SKIP() << why_strace;                                                            \
-    } while (false)
 
 /// In a child: no core files.
 void no_core_files();
