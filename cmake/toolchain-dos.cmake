@@ -1,7 +1,7 @@
 # DOS programs for a 386 or later, built on Linux: clang's 16-bit code
 # (32-bit code that runs in real mode), the 32-bit glibc and libstdc++
 # headers for the project's own files, linked by ld.lld into one 64 KB
-# segment at 100h with the runtime in dosrt/, and made a flat .EXE.
+# segment at 100h with the runtime in runtime/ (runtime/dos/), and made a flat .EXE.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(SCRIVOX_DOS ON)
@@ -19,6 +19,6 @@ set(CMAKE_C_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "")
 set(CMAKE_ASM_FLAGS_INIT "--target=i386-pc-none-code16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fuse-ld=lld -nostdlib -static -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../dosrt/dos.ld -Wl,--no-dynamic-linker")
+    "-fuse-ld=lld -nostdlib -static -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../runtime/dos/dos.ld -Wl,--no-dynamic-linker")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 find_program(CMAKE_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)

@@ -1,9 +1,9 @@
 // Directory services on DOS: the directory search, filtered by attributes
 // with the mask 22h (hidden and archive), as the program first had it.
-#include "dosrt/dos.h"
 #include "platform/dir_scan.h"
 #include "platform/held_dir.h"
 #include "platform/platform_names.h"
+#include "runtime/dos/dos.h"
 
 #include <string>
 

@@ -2,10 +2,10 @@
 // never replaces a file, committed (68h) and closed, then renamed (56h),
 // which fails when the final name exists. Ctrl-C and Ctrl-Break remove the
 // temporary file before the run ends.
-#include "dosrt/dos.h"
 #include "platform/platform_staged.h"
 #include "platform/signal_hold.h"
 #include "platform/staged_file.h"
+#include "runtime/dos/dos.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // again by its size, date and time.
 #include "platform/streams.h"
 
-#include "dosrt/dos.h"
 #include "platform/input_file.h"
 #include "platform/local_zone.h"
+#include "runtime/dos/dos.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ namespace {
 std::FILE*
 stream_of(std::uint16_t handle)
 {
-    std::FILE* f = dosrt_open_stream(handle);
+    std::FILE* f = rt_open_stream(handle);
     if (f == nullptr)
         dosrt::close(handle);
     return f;

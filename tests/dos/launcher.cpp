@@ -7,7 +7,7 @@
 // it, the timer tick of the run at which Ctrl-C comes (break_hooks.S), or nothing for none, and the
 // fault of the run ("3f 5 1 1e": AH in hexadecimal, the handle, the calls to let pass, the DOS
 // error in hexadecimal, 0 for a call that moves nothing), or nothing for none.
-#include "dosrt/dos.h"
+#include "runtime/dos/dos.h"
 
 #include <stddef.h>
 

@@ -1,9 +1,10 @@
 // Streams over DOS handles: standard input read in binary, standard output
 // and standard error written in text mode (a line feed goes out as CR LF,
 // as DOS has it), and the streams that the platform layer opens on files.
-#include "dos.h"
 #include "format.h"
 #include "runtime.h"
+#include "services.h"
+#include "system.h"
 
 #include <stdarg.h>
 
@@ -35,7 +36,7 @@ put_raw(FILE* f, const char* p, uint16_t n)
 {
     while (n > 0) {
         uint16_t put = 0;
-        if (dosrt::write(f->handle, p, n, put) != 0 || put == 0) {
+        if (rt::sys::write(f->handle, p, n, put) != 0 || put == 0) {
             f->flags |= f_error; // a full disk writes less than asked
             return false;
         }
@@ -101,7 +102,7 @@ take_bytes(FILE* f, char* p, unsigned n)
     while (got < n && (f->flags & (f_eof | f_error)) == 0) {
         const unsigned want = n - got > 0x8000 ? 0x8000 : n - got;
         uint16_t r = 0;
-        if (dosrt::read(f->handle, p + got, static_cast<uint16_t>(want), r) != 0)
+        if (rt::sys::read(f->handle, p + got, static_cast<uint16_t>(want), r) != 0)
             f->flags |= f_error;
         else if (r == 0)
             f->flags |= f_eof;
@@ -119,7 +120,7 @@ FILE* stdout = &g_stdout;
 FILE* stderr = &g_stderr;
 
 FILE*
-dosrt_open_stream(uint16_t handle)
+rt_open_stream(uint16_t handle)
 {
     auto* f = static_cast<FILE*>(malloc(sizeof(FILE) + 512));
     if (f == nullptr)
@@ -142,7 +143,7 @@ int
 fclose(FILE* f)
 {
     const bool flushed = flush_out(f);
-    const bool closed = dosrt::close(f->handle) == 0;
+    const bool closed = rt::sys::close(f->handle) == 0;
     if ((f->flags & f_owned) != 0)
         free(f);
     return flushed && closed ? 0 : eof;
@@ -166,7 +167,7 @@ getc(FILE* f)
     }
     if (f->pos == f->len && f->size > 0 && (f->flags & (f_eof | f_error)) == 0) {
         uint16_t r = 0;
-        if (dosrt::read(f->handle, f->buf, f->size, r) != 0)
+        if (rt::sys::read(f->handle, f->buf, f->size, r) != 0)
             f->flags |= f_error;
         else if (r == 0)
             f->flags |= f_eof;
@@ -249,7 +250,7 @@ clearerr(FILE* f)
 int
 vfprintf(FILE* f, const char* fmt, va_list ap)
 {
-    return dosrt_format(to_stream, f, fmt, ap);
+    return rt_format(to_stream, f, fmt, ap);
 }
 
 int
@@ -281,16 +282,16 @@ puts(const char* s)
 } // extern "C"
 
 void
-dosrt_streams_flush()
+rt_streams_flush()
 {
     flush_out(stdout);
     flush_out(stderr);
 }
 
 void
-dosrt_say(const char* text)
+rt_say(const char* text)
 {
-    dosrt_streams_flush();
+    rt_streams_flush();
     unsigned n = 0;
     while (text[n] != '\0')
         ++n;

@@ -30,7 +30,7 @@ inside(block* b)
 } // namespace
 
 void
-dosrt_heap_init()
+rt_heap_init()
 {
     const uintptr_t start = (reinterpret_cast<uintptr_t>(__bss_end) + 3) & ~uintptr_t{3};
     g_limit = (0xFFFCu - reinterpret_cast<uintptr_t>(__stack_bytes)) & ~uintptr_t{3};
@@ -40,7 +40,7 @@ dosrt_heap_init()
 }
 
 void*
-dosrt_alloc(unsigned int size)
+rt_alloc(unsigned int size)
 {
     if (size > 0xF000)
         return nullptr;
@@ -67,7 +67,7 @@ dosrt_alloc(unsigned int size)
 extern "C" void*
 malloc(unsigned int size)
 {
-    return dosrt_alloc(size == 0 ? 1 : size);
+    return rt_alloc(size == 0 ? 1 : size);
 }
 
 extern "C" void

@@ -1,4 +1,5 @@
-// Text on POSIX systems: bytes throughout, with no locale.
+// Text as bytes throughout, with no locale: the text forms of the systems
+// whose names, environment and files hold bytes as they are (POSIX, DOS).
 #include "platform/platform_text.h"
 
 #include <cstdlib>

@@ -4,6 +4,9 @@
 // service that takes DS:DX or ES:BX takes it directly.
 #pragma once
 
+#include "runtime/services.h"
+#include "runtime/system.h"
+
 #include <stdint.h>
 
 namespace dosrt {
@@ -35,9 +38,6 @@ constexpr uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
 /// Each call gives 0 or the DOS error code.
 uint16_t open(const char* path, uint8_t mode, uint16_t& handle);               // 3Dh
 uint16_t create_new(const char* path, uint8_t attr, uint16_t& handle);         // 5Bh
-uint16_t close(uint16_t handle);                                               // 3Eh
-uint16_t read(uint16_t handle, void* buf, uint16_t n, uint16_t& got);          // 3Fh
-uint16_t write(uint16_t handle, const void* buf, uint16_t n, uint16_t& put);   // 40h
 uint16_t commit(uint16_t handle);                                              // 68h
 uint16_t seek(uint16_t handle, uint8_t whence, uint32_t offset, uint32_t& at); // 42h
 uint16_t remove(const char* path);                                             // 41h
@@ -64,12 +64,15 @@ struct [[gnu::packed]] found_entry {
 uint16_t find_first(const char* pattern, uint8_t attrs, found_entry& entry);
 uint16_t find_next(found_entry& entry);
 
-/// The DOS clock: local time, as the user set it.
-struct local_clock {
-    uint16_t year;
-    uint8_t month, day, hour, minute, second, hundredths;
-};
-local_clock read_clock(); // 2Ah / 2Ch, read again when the date turned meanwhile
+/// Close (3Eh), read (3Fh), write (40h), the DOS clock (2Ah / 2Ch, read
+/// again when the date turned meanwhile) and the end of the program (4Ch),
+/// as the runtime asks for them (runtime/system.h).
+using rt::sys::close;
+using rt::sys::end_now;
+using rt::sys::local_clock;
+using rt::sys::read;
+using rt::sys::read_clock;
+using rt::sys::write;
 
 /// The BIOS timer ticks since midnight (about 18.2 a second).
 uint32_t bios_ticks();
@@ -90,23 +93,10 @@ void on_break(void (*handler)());
 void hold_break();
 void release_break();
 
-/// Ends the program at once with status, without flushing or running any
-/// destructor: for the break handler, and for exit once it has done both.
-[[noreturn]] void end_now(uint8_t status);
+using rt::local_seconds;
+using rt::unread_tz;
 
-/// TZ, when it is set but not in the POSIX form that the clock reads (local
-/// time is then taken for UTC); null otherwise.
-const char* unread_tz();
-
-/// Seconds since 1970 of a local date and time, without regard to time zones.
-uint32_t local_seconds(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
-                       uint8_t second);
-/// The same of a DOS file date and time.
+/// Seconds since 1970 of a DOS file date and time, as local time.
 uint32_t stamp_seconds(uint16_t date, uint16_t time);
 
 } // namespace dosrt
-
-/// A stream (the C library's FILE) that reads the open handle in binary,
-/// buffered; closing it closes the handle. Null when no memory is left (the
-/// handle stays open).
-extern "C" struct _IO_FILE* dosrt_open_stream(uint16_t handle);

@@ -1,6 +1,6 @@
 // The critical-error and Ctrl-C handlers. DOS restores both vectors from the
 // PSP when the program ends.
-#include "dos.h"
+#include "runtime/dos/dos.h"
 
 extern "C" void dosrt_int23();
 extern "C" void dosrt_int24();

@@ -1,7 +1,7 @@
 // From DOS to main and back: the static constructors, the words of the
 // command line, and the end of the program with its status.
-#include "dos.h"
-#include "runtime.h"
+#include "runtime/dos/dos.h"
+#include "runtime/runtime.h"
 
 extern "C" char* getenv(const char* name);
 
@@ -128,7 +128,7 @@ dosrt_start()
 {
     // First of all: the tail lies in the default DTA, which a search overwrites.
     const bool full = copy_tail();
-    dosrt_heap_init();
+    rt_heap_init();
     for (void (**f)() = __init_array_start; f != __init_array_end; ++f)
         (*f)();
     char* words = g_tail;
@@ -137,8 +137,8 @@ dosrt_start()
         // address cut short, a file of another name).
         words = whole_line();
         if (words == nullptr) {
-            dosrt_say("Error: The command line fills the 126 characters that DOS keeps and may "
-                      "be cut; put the switches in a parameter file (@file)\r\n");
+            rt_say("Error: The command line fills the 126 characters that DOS keeps and may "
+                   "be cut; put the switches in a parameter file (@file)\r\n");
             exit(2);
         }
     }

@@ -1,5 +1,5 @@
 // The DOS services, each a thin call of int 21h.
-#include "dos.h"
+#include "runtime/dos/dos.h"
 
 namespace dosrt {
 
@@ -61,27 +61,6 @@ create_new(const char* path, uint8_t attr, uint16_t& handle)
     const uint16_t e = call(r);
     handle = static_cast<uint16_t>(r.eax);
     return e;
-}
-
-uint16_t
-close(uint16_t handle)
-{
-    regs r;
-    r.eax = 0x3E00;
-    r.ebx = handle;
-    return call(r);
-}
-
-uint16_t
-read(uint16_t handle, void* buf, uint16_t n, uint16_t& got)
-{
-    return transfer(0x3F00, handle, buf, n, got);
-}
-
-uint16_t
-write(uint16_t handle, const void* buf, uint16_t n, uint16_t& put)
-{
-    return transfer(0x4000, handle, buf, n, put);
 }
 
 uint16_t
@@ -235,26 +214,6 @@ read_date(local_clock& c)
 
 } // namespace
 
-local_clock
-read_clock()
-{
-    local_clock c{};
-    for (;;) {
-        read_date(c);
-        regs r;
-        r.eax = 0x2C00;
-        int21(r);
-        c.hour = static_cast<uint8_t>(r.ecx >> 8);
-        c.minute = static_cast<uint8_t>(r.ecx);
-        c.second = static_cast<uint8_t>(r.edx >> 8);
-        c.hundredths = static_cast<uint8_t>(r.edx);
-        local_clock again = c;
-        read_date(again);
-        if (again.day == c.day)
-            return c;
-    }
-}
-
 uint32_t
 bios_ticks()
 {
@@ -294,13 +253,59 @@ exec(const char* path, const uint8_t* tail, uint8_t& exit_code, uint8_t& how)
     return 0;
 }
 
-[[noreturn]] void
+} // namespace dosrt
+
+// The calls that the runtime asks of its system.
+namespace rt::sys {
+
+uint16_t
+close(uint16_t handle)
+{
+    dosrt::regs r;
+    r.eax = 0x3E00;
+    r.ebx = handle;
+    return dosrt::call(r);
+}
+
+uint16_t
+read(uint16_t handle, void* buf, uint16_t n, uint16_t& got)
+{
+    return dosrt::transfer(0x3F00, handle, buf, n, got);
+}
+
+uint16_t
+write(uint16_t handle, const void* buf, uint16_t n, uint16_t& put)
+{
+    return dosrt::transfer(0x4000, handle, buf, n, put);
+}
+
+local_clock
+read_clock()
+{
+    local_clock c{};
+    for (;;) {
+        dosrt::read_date(c);
+        dosrt::regs r;
+        r.eax = 0x2C00;
+        dosrt::int21(r);
+        c.hour = static_cast<uint8_t>(r.ecx >> 8);
+        c.minute = static_cast<uint8_t>(r.ecx);
+        c.second = static_cast<uint8_t>(r.edx >> 8);
+        c.hundredths = static_cast<uint8_t>(r.edx);
+        local_clock again = c;
+        dosrt::read_date(again);
+        if (again.day == c.day)
+            return c;
+    }
+}
+
+void
 end_now(uint8_t status)
 {
-    regs r;
+    dosrt::regs r;
     r.eax = 0x4C00u | status;
-    int21(r);
+    dosrt::int21(r);
     __builtin_unreachable();
 }
 
-} // namespace dosrt
+} // namespace rt::sys

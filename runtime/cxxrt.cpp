@@ -1,8 +1,8 @@
 // The C++ runtime pieces: new and delete, the destructors of static objects,
 // and the helpers that the standard library calls to throw. Nothing here
 // throws: a failure that would throw ends the run with a message.
-#include "dos.h"
 #include "runtime.h"
+#include "system.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ int g_exit_count;
 [[noreturn]] void
 give_up(const char* why)
 {
-    dosrt_say(why);
+    rt_say(why);
     exit(3);
 }
 
@@ -45,8 +45,8 @@ exit(int status)
         const exit_call c = g_exit_calls[--g_exit_count];
         c.fn(c.arg);
     }
-    dosrt_streams_flush();
-    dosrt::end_now(static_cast<uint8_t>(status));
+    rt_streams_flush();
+    rt::sys::end_now(static_cast<uint8_t>(status));
 }
 
 [[noreturn]] void

@@ -9,11 +9,11 @@ void* malloc(unsigned int size);
 void free(void* p);
 }
 
-void dosrt_heap_init();
-void dosrt_streams_flush();
+void rt_heap_init();
+void rt_streams_flush();
 
 /// malloc without the checks for a size of 0.
-void* dosrt_alloc(unsigned int size);
+void* rt_alloc(unsigned int size);
 
 /// Writes the bytes to standard error unbuffered, for the last words of a run.
-void dosrt_say(const char* text);
+void rt_say(const char* text);

@@ -1,7 +1,7 @@
 // getenv over the environment block, which stays in its own segment (at
 // PSP:2Ch): a value is copied into the heap when it is first asked for, so
 // that a large environment costs the segment nothing.
-#include "runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ getenv(const char* name)
     unsigned name_len = 0;
     while (name[name_len] != '\0')
         ++name_len;
-    auto* value = static_cast<char*>(dosrt_alloc(len + 1u + name_len + 1u));
+    auto* value = static_cast<char*>(rt_alloc(len + 1u + name_len + 1u));
     if (value == nullptr)
         return nullptr;
     for (uint16_t i = 0; i < len; ++i)

@@ -89,7 +89,7 @@ take_count(const char*& f, va_list& ap)
 } // namespace
 
 int
-dosrt_format(void (*out)(void*, const char*, unsigned), void* ctx, const char* fmt, va_list ap)
+rt_format(void (*out)(void*, const char*, unsigned), void* ctx, const char* fmt, va_list ap)
 {
     sink s{out, ctx};
     va_list args;
@@ -215,7 +215,7 @@ extern "C" int
 vsnprintf(char* dst, unsigned int size, const char* fmt, va_list ap)
 {
     buffer b{dst, size};
-    const int n = dosrt_format(to_buffer, &b, fmt, ap);
+    const int n = rt_format(to_buffer, &b, fmt, ap);
     if (size > 0)
         *b.at = '\0';
     return n;

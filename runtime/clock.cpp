@@ -2,7 +2,8 @@
 // TZ in its POSIX form ("CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT") tells how
 // local time stands to UTC; without TZ local time is taken for UTC. Times
 // are unsigned 32-bit seconds since 1970: they hold until 2106.
-#include "dos.h"
+#include "services.h"
+#include "system.h"
 
 extern "C" char* getenv(const char* name);
 
@@ -258,7 +259,7 @@ tm_layout g_tm;
 
 } // namespace
 
-namespace dosrt {
+namespace rt {
 
 const char*
 unread_tz()
@@ -275,16 +276,7 @@ local_seconds(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t m
     return days * day_seconds + hour * 3600u + minute * 60u + second;
 }
 
-uint32_t
-stamp_seconds(uint16_t date, uint16_t time)
-{
-    return local_seconds(static_cast<uint16_t>(1980 + (date >> 9)),
-                         static_cast<uint8_t>(date >> 5 & 15), static_cast<uint8_t>(date & 31),
-                         static_cast<uint8_t>(time >> 11), static_cast<uint8_t>(time >> 5 & 63),
-                         static_cast<uint8_t>((time & 31) * 2));
-}
-
-} // namespace dosrt
+} // namespace rt
 
 extern "C" {
 
@@ -292,8 +284,8 @@ long
 time(long* out)
 {
     read_zone();
-    const dosrt::local_clock c = dosrt::read_clock();
-    const uint32_t local = dosrt::local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    const rt::sys::local_clock c = rt::sys::read_clock();
+    const uint32_t local = rt::local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second);
     uint32_t t = local + static_cast<uint32_t>(g_zone.std_off);
     if (in_dst(t))
         t = local + static_cast<uint32_t>(g_zone.dst_off);
