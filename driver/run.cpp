@@ -8,6 +8,7 @@
 #include "path_check.h"
 #include "platform/dir_scan.h"
 #include "platform/platform_text.h"
+#include "platform/signals.h"
 #include "platform/staged_file.h"
 #include "platform/streams.h"
 #include "platform/usage_examples.h"

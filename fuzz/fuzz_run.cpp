@@ -189,8 +189,10 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     std::vector<std::string> added;
     std::set_difference(net_after.begin(), net_after.end(), net_before.begin(), net_before.end(),
                         std::back_inserter(added));
-    const bool killrep = !settings.filename.empty() && settings.filename[0] == '#';
-    if (asks_for_help_or_version(args)) {
+    // Help and the version are answered before any argument is applied.
+    const bool answered = asks_for_help_or_version(args);
+    const bool killrep = !answered && settings.filename.starts_with('#');
+    if (answered) {
         fuzz_check(status == 0 && added.empty() && net_after == net_before,
                    "help and version end with 0 and write nothing");
     } else if (written) {

@@ -3,80 +3,18 @@
 
 #include "platform_limits.h"
 #include "platform_names.h"
-#include "signal_hold.h"
+#include "signals.h"
 #include "staged_file.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace {
-
-// Long enough for any path the systems can open (platform_limits.h).
-constexpr std::size_t pending_path_max = pending_path_size();
-
-// One record per kind, in static storage: a handler never meets a freed
-// string. The path is written only while the record is not armed, and the
-// one who takes `armed` from true to false owns the removal.
-struct pending_entry {
-    std::atomic<bool> armed{false};
-    std::atomic<int> fd{-1};
-    char path[pending_path_max];
-};
-
-pending_entry g_pending[2];
-
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "a signal handler may touch only lock-free atomics");
-
-pending_entry&
-entry(pending_kind kind)
-{
-    return g_pending[kind == pending_kind::temp ? 0 : 1];
-}
 
 // An attacker who cannot read our random bits cannot plant a name ahead of
 // us; 100 tries only ever matter against names that exist by chance.
 constexpr int create_tries = 100;
 
 } // namespace
-
-bool
-pending_set(pending_kind kind, const char* path, int fd)
-{
-    pending_entry& e = entry(kind);
-    const std::size_t n = std::strlen(path);
-    if (n >= pending_path_max)
-        return false;
-    e.armed = false;
-    std::memcpy(e.path, path, n + 1);
-    e.fd = fd;
-    e.armed = true;
-    return true;
-}
-
-void
-pending_closed(pending_kind kind)
-{
-    entry(kind).fd = -1;
-}
-
-void
-pending_clear(pending_kind kind)
-{
-    pending_entry& e = entry(kind);
-    e.armed = false;
-    e.fd = -1;
-}
-
-void
-remove_pending_files()
-{
-    for (pending_kind kind : {pending_kind::claim, pending_kind::temp}) {
-        pending_entry& e = entry(kind);
-        if (e.armed.exchange(false))
-            staged_sys::remove_pending_file(e.path, e.fd.exchange(-1), kind == pending_kind::claim);
-    }
-}
 
 bool
 write_all(int fd, const void* data, std::size_t n)
@@ -105,7 +43,7 @@ staged_file::create(const char* dir)
         return 0;
     for (int n = 0; n < create_tries; ++n) {
         std::string name = staged_temp_name(dir, staged_sys::random_bits());
-        if (name.size() >= pending_path_max)
+        if (name.size() >= pending_path_size())
             return -1;
         // The name is recorded as ours only once the file is ours, and
         // without a moment between the two in which a signal could end us.

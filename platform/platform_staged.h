@@ -1,7 +1,6 @@
-// The platform-neutral half of staged files: the temporary-name loop, the
-// record of what a signal must remove, and the write loop. Each platform
-// file gives the calls of staged_sys and the parts of staged_file that are
-// its own (commit, publish, the signal handlers).
+// The platform-neutral half of staged files: the temporary-name loop and the
+// write loop. Each platform file gives the calls of staged_sys and the parts
+// of staged_file that are its own (commit, publish).
 #pragma once
 
 #include <cstddef>
@@ -32,12 +31,6 @@ bool remove_name(const char* path);
 /// 64 bits from the system's random source.
 std::uint64_t random_bits();
 
-/// What the outermost signal_hold does: blocks the signals that
-/// guard_signals handles, keeping the mask that was before; and gives that
-/// mask back.
-void block_signals();
-void restore_signals();
-
 /// Removes, from a signal handler, a file that a pending entry records: fd
 /// is the entry's open descriptor or -1. With check_identity the name is
 /// removed only while it still leads to the open file. Async-signal-safe.
@@ -50,26 +43,6 @@ void start_renewal(int fd);
 void stop_renewal();
 
 } // namespace staged_sys
-
-/// What a signal that ends the process must remove.
-enum class pending_kind {
-    temp,  // the temporary file of the staged file
-    claim, // a partial copy under the final name, while it is being filled
-};
-
-/// Records that path (with its open descriptor fd, or -1) is ours to remove
-/// should a signal end the process. Called only once the file exists, with
-/// the signals held. False when the path is too long to record.
-bool pending_set(pending_kind kind, const char* path, int fd);
-
-/// The recorded file's descriptor was closed; the name stays recorded.
-void pending_closed(pending_kind kind);
-
-/// The file no longer needs removing (published, or removed).
-void pending_clear(pending_kind kind);
-
-/// Removes every recorded file. Async-signal-safe: for the signal handlers.
-void remove_pending_files();
 
 /// Writes all n bytes to fd; false when they could not all be written.
 bool write_all(int fd, const void* data, std::size_t n);

@@ -14,14 +14,6 @@ enum class publish_result {
     failed,          // any other failure; the file stays staged
 };
 
-/// Sets up, once, how the process meets the signals that end it: each one
-/// that can be caught first removes what a staged file has left (its
-/// temporary file, or a partial copy under its final name) and then ends the
-/// process as it would have ended; a signal that the caller ignores stays
-/// ignored. Writes past a file size limit and to a closed pipe fail as
-/// writes, instead of ending the process. staged_file::create calls it too.
-void guard_signals();
-
 /// A new file that appears under its final name only when it is complete:
 /// it is written as a temporary file in the target directory (no name at
 /// all where the file system allows, else a random dot-name that no mail

@@ -3,22 +3,11 @@
 // which fails when the final name exists. Ctrl-C and Ctrl-Break remove the
 // temporary file before the run ends.
 #include "platform/platform_staged.h"
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 #include "platform/staged_file.h"
 #include "runtime/dos/dos.h"
 
 namespace {
-
-// Where the run ends on Ctrl-C: the status of a run that a shell reports
-// as ended by SIGINT.
-constexpr std::uint8_t break_status = 130;
-
-void
-end_on_break()
-{
-    remove_pending_files();
-    dosrt::end_now(break_status);
-}
 
 std::uint16_t
 handle_of(int fd)
@@ -103,18 +92,6 @@ random_bits()
 }
 
 void
-block_signals()
-{
-    dosrt::hold_break();
-}
-
-void
-restore_signals()
-{
-    dosrt::release_break();
-}
-
-void
 remove_pending_file(const char* path, int fd, bool)
 {
     // An open file is closed first: with SHARE loaded DOS removes none.
@@ -124,16 +101,6 @@ remove_pending_file(const char* path, int fd, bool)
 }
 
 } // namespace staged_sys
-
-void
-guard_signals()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    dosrt::on_break(end_on_break);
-}
 
 std::int16_t
 staged_file::commit()

@@ -8,7 +8,7 @@
 
 #include "platform/platform_names.h"
 #include "platform/platform_staged.h"
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 
 #include <cerrno>
 #include <fcntl.h>

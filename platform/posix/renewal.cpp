@@ -2,6 +2,7 @@
 // the process raises SIGALRM every hour, and the handler renews the file's
 // modification time. Reads that the signal meets go on (SA_RESTART).
 #include "platform/platform_staged.h"
+#include "platform/signals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -5,7 +5,7 @@
 #define _CRT_RAND_S // rand_s: the system's random source
 #include "platform/platform_names.h"
 #include "platform/platform_staged.h"
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 #include "platform/staged_file.h"
 #include "platform/win32/path.h"
 
@@ -16,35 +16,6 @@
 #include <windows.h>
 
 namespace {
-
-// The console control handler runs on a thread of its own. The main thread
-// holds this lock while it creates, writes, flushes, closes, names or removes
-// a staged file; the handler takes it, so it never meets a file in the middle
-// of one of those steps, removes what is staged, and ends the process while
-// it still holds the lock: the main thread can do nothing more, and says
-// nothing more.
-CRITICAL_SECTION g_lock;
-
-// The status of a process that a console control event ended.
-constexpr UINT ended_by_console = 0xC000013A; // STATUS_CONTROL_C_EXIT
-
-BOOL WINAPI
-remove_pending_and_end(DWORD event)
-{
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        ::EnterCriticalSection(&g_lock);
-        remove_pending_files();
-        ::TerminateProcess(::GetCurrentProcess(), ended_by_console);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
 
 // Hard links are not supported on this file system (FAT, some network shares).
 bool
@@ -126,19 +97,6 @@ random_bits()
     return static_cast<std::uint64_t>(hi) << 32 | lo;
 }
 
-void
-block_signals()
-{
-    guard_signals();
-    ::EnterCriticalSection(&g_lock);
-}
-
-void
-restore_signals()
-{
-    ::LeaveCriticalSection(&g_lock);
-}
-
 // Windows deletes no file that is open without delete sharing, so the
 // descriptor goes first.
 void
@@ -150,20 +108,6 @@ remove_pending_file(const char* path, int fd, bool)
 }
 
 } // namespace staged_sys
-
-// Ctrl+C, Ctrl+Break, closing the console window, logging off and shutting
-// down end a console program: what is staged goes first. A process started
-// with Ctrl+C ignored is not called for it, and stays so.
-void
-guard_signals()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    ::InitializeCriticalSection(&g_lock);
-    ::SetConsoleCtrlHandler(remove_pending_and_end, TRUE);
-}
 
 std::int16_t
 staged_file::commit()

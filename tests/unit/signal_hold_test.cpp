@@ -1,6 +1,6 @@
 // Signal holds: nested holds block the guarded signals until the outermost
 // one goes, which gives back the mask that was before it.
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 #include "platform/staged_file.h"
 
 #include <csignal>

@@ -1,6 +1,6 @@
 // Signal holds on POSIX systems: what the mask holds while a hold lives and
 // after it goes.
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 #include "platform/staged_file.h"
 
 #include <csignal>

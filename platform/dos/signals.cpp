@@ -1,0 +1,45 @@
+// Ctrl-C and Ctrl-Break on DOS: either removes what is staged and ends the
+// run; a hold keeps a break until the hold goes.
+#include "platform/signals.h"
+
+#include "platform/signals_sys.h"
+#include "runtime/dos/dos.h"
+
+#include <cstdint>
+
+namespace {
+
+// Where the run ends on Ctrl-C: the status of a run that a shell reports
+// as ended by SIGINT.
+constexpr std::uint8_t break_status = 130;
+
+void
+end_on_break()
+{
+    remove_pending_files();
+    dosrt::end_now(break_status);
+}
+
+} // namespace
+
+namespace signal_sys {
+
+void
+install_handlers()
+{
+    dosrt::on_break(end_on_break);
+}
+
+void
+block_signals()
+{
+    dosrt::hold_break();
+}
+
+void
+restore_signals()
+{
+    dosrt::release_break();
+}
+
+} // namespace signal_sys
