@@ -4,15 +4,11 @@
 
 namespace {
 
+// The rest of the field is already zero.
 void
 put_text(msg_hdr_bytes& b, std::size_t off, std::size_t width, const char* text)
 {
-    // At most width - 1 bytes, so the field always keeps a NUL; the rest is
-    // already zero.
-    const void* nul = std::memchr(text, '\0', width - 1);
-    const std::size_t n =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : width - 1;
-    std::memcpy(b.data() + off, text, n);
+    set_field(reinterpret_cast<char*>(b.data() + off), width, text);
 }
 
 void
@@ -29,6 +25,20 @@ put_i16(msg_hdr_bytes& b, std::size_t off, std::int16_t v)
 }
 
 } // namespace
+
+std::size_t
+field_length(const char* text, std::size_t width)
+{
+    return strnlen(text, width - 1);
+}
+
+void
+set_field(char* field, std::size_t width, const char* text)
+{
+    const std::size_t n = field_length(text, width);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
 
 msg_hdr_bytes
 pack_msg_hdr(const MSG_HDR& h)

@@ -34,6 +34,15 @@ struct MSG_HDR {
 
 using msg_hdr_bytes = std::array<std::uint8_t, msg_hdr_size>;
 
+/// How many bytes of text a header field of width bytes holds: those up to
+/// its first NUL, at most width - 1, so that the field keeps a NUL. Every
+/// text field is cut so, where it is filled and where it is packed.
+std::size_t field_length(const char* text, std::size_t width);
+
+/// Fills the text field of width bytes with text as it holds it
+/// (field_length), and a NUL.
+void set_field(char* field, std::size_t width, const char* text);
+
 /// The header's bytes in file order: numbers little-endian, text fields cut
 /// to their width less one and padded with NUL bytes.
 msg_hdr_bytes pack_msg_hdr(const MSG_HDR& h);

@@ -22,16 +22,6 @@
 
 namespace {
 
-template <std::size_t N>
-void
-copy_field(char (&field)[N], const char* text)
-{
-    std::size_t n = 0;
-    for (; n < N - 1 && text[n] != '\0'; ++n)
-        field[n] = text[n];
-    field[n] = '\0';
-}
-
 // The staged file as the body's sink.
 class staged_sink final : public byte_sink {
   public:
@@ -251,9 +241,9 @@ message_run::open_text(msg_text& text)
 void
 message_run::fill_header(MSG_HDR& M_HEADER)
 {
-    copy_field(M_HEADER.from_user, settings.user);
-    copy_field(M_HEADER.to_user, settings.dest_user);
-    copy_field(M_HEADER.subject, settings.sbj);
+    set_field(M_HEADER.from_user, sizeof M_HEADER.from_user, settings.user);
+    set_field(M_HEADER.to_user, sizeof M_HEADER.to_user, settings.dest_user);
+    set_field(M_HEADER.subject, sizeof M_HEADER.subject, settings.sbj);
     M_HEADER.dest_node = settings.dest_node;
     M_HEADER.orig_node = node;
     M_HEADER.orig_net = net;
