@@ -111,17 +111,16 @@ flush(msg_buffer& b, flush_scope scope)
     return 0;
 }
 
-enum class block_result { taken, read_failed, write_failed, holds_nul };
-
 // Takes the next block of the text into the pending bytes; its length, which
-// is block_size but at the end of the text, goes to len.
-block_result
+// is block_size but at the end of the text, goes to len. copied: this block
+// is taken.
+msg_body::text_result
 next_block(msg_buffer& b, std::FILE* text, std::size_t& len)
 {
     if (b.ahead < block_size && !b.text_end) {
         // Fewer than io_size bytes then remain pending, so there is room.
         if (flush(b, flush_scope::whole_pieces) != 0)
-            return block_result::write_failed;
+            return msg_body::text_result::write_failed;
         std::uint8_t* const fresh = b.bytes + b.pending + b.ahead;
         const std::size_t want = capacity - b.pending - b.ahead;
         std::size_t got = std::fread(fresh, 1, want, text);
@@ -129,11 +128,11 @@ next_block(msg_buffer& b, std::FILE* text, std::size_t& len)
         while (got < want && std::ferror(text) != 0 && wait_for_input(text))
             got += std::fread(fresh + got, 1, want - got, text);
         if (!guard_text(b, fresh, got))
-            return block_result::holds_nul;
+            return msg_body::text_result::holds_nul;
         b.ahead += got;
         if (got < want) {
             if (std::ferror(text) != 0)
-                return block_result::read_failed;
+                return msg_body::text_result::read_failed;
             b.text_end = true;
         }
     }
@@ -141,7 +140,7 @@ next_block(msg_buffer& b, std::FILE* text, std::size_t& len)
     mend_line_feeds(b.bytes + b.pending, len, b.after_cr);
     b.pending += len;
     b.ahead -= len;
-    return block_result::taken;
+    return msg_body::text_result::copied;
 }
 
 } // namespace
@@ -188,19 +187,11 @@ msg_body::copy_text(std::FILE* f)
     // Reads go straight into the message buffer.
     std::setvbuf(f, nullptr, _IONBF, 0);
     std::size_t len = 0;
-    do {
-        switch (next_block(g_buf, f, len)) {
-        case block_result::taken:
-            break;
-        case block_result::read_failed:
-            return text_result::read_failed;
-        case block_result::write_failed:
-            return text_result::write_failed;
-        case block_result::holds_nul:
-            return text_result::holds_nul;
-        }
-    } while (len == block_size);
-    return text_result::copied;
+    for (;;) {
+        const text_result r = next_block(g_buf, f, len);
+        if (r != text_result::copied || len != block_size)
+            return r;
+    }
 }
 
 unsigned long long

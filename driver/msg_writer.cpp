@@ -35,8 +35,6 @@ class staged_sink final : public byte_sink {
     staged_file& file_;
 };
 
-enum class failure { none, read, write, nul };
-
 // The text of the message: a file named by -F, standard input, or none.
 struct msg_text {
     std::string txt;      // the file's name, without the '#'
@@ -68,8 +66,9 @@ class message_run {
     std::int16_t numbers_used_up();
     std::int16_t put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial,
                                    std::size_t& serial_at);
-    failure write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
-                          std::uint32_t serial, std::size_t& serial_at, unsigned long long& nul_at);
+    msg_body::text_result write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text,
+                                        std::time_t when, std::uint32_t serial,
+                                        std::size_t& serial_at, unsigned long long& nul_at);
     std::int16_t first_free_number(int& num);
     std::int16_t open_text(msg_text& text);
     void fill_header(MSG_HDR& M_HEADER);
@@ -157,7 +156,7 @@ message_run::put_control_lines(msg_body& b, std::time_t when, std::uint32_t seri
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk. serial_at becomes the offset of the serial's
 // digits in the file.
-failure
+msg_body::text_result
 message_run::write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text, std::time_t when,
                            std::uint32_t serial, std::size_t& serial_at, unsigned long long& nul_at)
 {
@@ -165,27 +164,21 @@ message_run::write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text
     msg_body b(sink);
     const msg_hdr_bytes hb = pack_msg_hdr(hdr);
     if (b.put(hb.data(), hb.size()) != 0 || put_control_lines(b, when, serial, serial_at) != 0)
-        return failure::write;
+        return msg_body::text_result::write_failed;
 
     if (text != nullptr) {
-        switch (b.copy_text(text)) {
-        case msg_body::text_result::copied:
-            break;
-        case msg_body::text_result::read_failed:
-            return failure::read;
-        case msg_body::text_result::write_failed:
-            return failure::write;
-        case msg_body::text_result::holds_nul:
+        const msg_body::text_result r = b.copy_text(text);
+        if (r == msg_body::text_result::holds_nul)
             nul_at = b.nul_offset();
-            return failure::nul;
-        }
+        if (r != msg_body::text_result::copied)
+            return r;
     }
 
     if (settings.is_from_file != 0 && b.put_tear_line(t_prod, t_ver) != 0)
-        return failure::write;
+        return msg_body::text_result::write_failed;
     if (b.finish() != 0 || out.commit() != 0)
-        return failure::write;
-    return failure::none;
+        return msg_body::text_result::write_failed;
+    return msg_body::text_result::copied;
 }
 
 // The number the message is first tried under, with the stale temporaries
@@ -275,18 +268,18 @@ message_run::stage_message(staged_msg& msg, int num, msg_text& text)
         msg.file.keep_fresh();
     switch (write_message(msg.file, M_HEADER, text.stream, msg.when,
                           msg.serial.for_message(msg.when, num), msg.serial_at, nul_at)) {
-    case failure::none:
+    case msg_body::text_result::copied:
         break;
-    case failure::read:
+    case msg_body::text_result::read_failed:
         if (text.stream == stdin)
             print_diagnostic("Error: Can't read standard input\n");
         else
             print_diagnostic("Error: Can't read file %s\n", text.txt.c_str());
         return -1;
-    case failure::write:
+    case msg_body::text_result::write_failed:
         print_diagnostic("Error: Can't write file %s\n", msg_path(num).c_str());
         return -1;
-    case failure::nul:
+    case msg_body::text_result::holds_nul:
         // The staged message goes, and the text stays for a second try.
         print_diagnostic("Error: Text file %s holds a NUL byte at offset %llu\n",
                          text.stream == stdin ? "standard input" : text.txt.c_str(), nul_at);

@@ -86,22 +86,22 @@ is_file(int dir_fd, const std::string& name, dev_t dev, ino_t ino, bool follow)
 
 } // namespace
 
-entry_removal
+input_file::removal
 remove_entry_if_same(int dir_fd, const std::string& name, dev_t dev, ino_t ino, bool follow,
                      std::string& kept_as)
 {
     kept_as.clear();
     // A first look: a name that leads elsewhere already is never moved.
     if (!is_file(dir_fd, name, dev, ino, follow))
-        return entry_removal::changed;
+        return input_file::removal::changed;
     const signal_hold held;
     const std::string priv = private_name(name);
     if (!move_to_private(dir_fd, name, priv))
-        return errno == ENOENT ? entry_removal::changed : entry_removal::failed;
+        return errno == ENOENT ? input_file::removal::changed : input_file::removal::failed;
     const bool same = is_file(dir_fd, priv, dev, ino, follow);
     if (same && ::unlinkat(dir_fd, priv.c_str(), 0) == 0)
-        return entry_removal::removed;
+        return input_file::removal::removed;
     if (!move_back(dir_fd, priv, name))
         kept_as = priv;
-    return same ? entry_removal::failed : entry_removal::changed;
+    return same ? input_file::removal::failed : input_file::removal::changed;
 }

@@ -2,14 +2,10 @@
 // systems, whoever else renames files into its name meanwhile.
 #pragma once
 
+#include "platform/input_file.h"
+
 #include <string>
 #include <sys/types.h>
-
-enum class entry_removal {
-    removed,
-    changed, // the name did not lead to the file; nothing was removed
-    failed,
-};
 
 /// Removes the entry name of the directory dir_fd (AT_FDCWD: name is a path
 /// from the current directory) only when it is the file dev and ino identify
@@ -19,6 +15,7 @@ enum class entry_removal {
 /// replacing nothing. Where the file system can move only by replacing, such
 /// a file stays under the private name, which kept_as then holds (else it is
 /// left empty). Signals are held meanwhile, so that none leaves an entry
-/// under the private name. Prints nothing.
-entry_removal remove_entry_if_same(int dir_fd, const std::string& name, dev_t dev, ino_t ino,
-                                   bool follow, std::string& kept_as);
+/// under the private name. Prints nothing. changed: the name did not lead to
+/// the file, and nothing was removed.
+input_file::removal remove_entry_if_same(int dir_fd, const std::string& name, dev_t dev, ino_t ino,
+                                         bool follow, std::string& kept_as);

@@ -92,19 +92,11 @@ input_file::remove()
     // when it was opened; it goes only while it still leads there.
     const int at = dir_fd_ >= 0 ? dir_fd_ : AT_FDCWD;
     std::string kept;
-    const entry_removal r = remove_entry_if_same(at, name_, static_cast<dev_t>(id_.volume),
-                                                 static_cast<ino_t>(id_.id_low), true, kept);
+    const removal r = remove_entry_if_same(at, name_, static_cast<dev_t>(id_.volume),
+                                           static_cast<ino_t>(id_.id_low), true, kept);
     if (!kept.empty())
         kept_as_ = dir_ + kept;
-    switch (r) {
-    case entry_removal::removed:
-        return removal::removed;
-    case entry_removal::changed:
-        return removal::changed;
-    case entry_removal::failed:
-        break;
-    }
-    return removal::failed;
+    return r;
 }
 
 input_file::~input_file()
