@@ -86,6 +86,104 @@ take_count(const char*& f, va_list& ap)
     return v;
 }
 
+// The flags, width, precision and length of a conversion, after its '%';
+// size becomes -2 for hh, -1 for h, 1 for l or z, 2 for ll.
+spec
+take_spec(const char*& f, va_list& args, int& size)
+{
+    spec sp;
+    for (;; ++f) {
+        if (*f == '-')
+            sp.left = true;
+        else if (*f == '0')
+            sp.zero = true;
+        else if (*f == ' ')
+            sp.blank = true;
+        else if (*f == '+')
+            sp.plus = true;
+        else
+            break;
+    }
+    sp.width = take_count(f, args);
+    if (sp.width < 0) {
+        sp.left = true;
+        sp.width = -sp.width;
+    }
+    if (*f == '.') {
+        ++f;
+        sp.precision = take_count(f, args);
+    }
+    size = 0;
+    for (;; ++f) {
+        if (*f == 'h')
+            --size;
+        else if (*f == 'l' || *f == 'z')
+            ++size;
+        else
+            break;
+    }
+    return sp;
+}
+
+// One conversion, its argument taken from args; f stands after its letter.
+void
+put_conversion(sink& s, const spec& sp, int size, char conv, const char* f, va_list& args)
+{
+    switch (conv) {
+    case 'd':
+    case 'i': {
+        long long v = size > 1    ? va_arg(args, long long)
+                      : size == 1 ? va_arg(args, long)
+                                  : va_arg(args, int);
+        if (size == -1)
+            v = static_cast<short>(v);
+        else if (size <= -2)
+            v = static_cast<signed char>(v);
+        const unsigned long long mag =
+            v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        put_number(s, sp, mag, v < 0, 10, false);
+        break;
+    }
+    case 'u':
+    case 'x':
+    case 'X': {
+        unsigned long long v = size > 1    ? va_arg(args, unsigned long long)
+                               : size == 1 ? va_arg(args, unsigned long)
+                                           : va_arg(args, unsigned);
+        if (size == -1)
+            v = static_cast<unsigned short>(v);
+        else if (size <= -2)
+            v = static_cast<unsigned char>(v);
+        put_number(s, sp, v, false, conv == 'u' ? 10 : 16, conv == 'X');
+        break;
+    }
+    case 'p':
+        put_number(s, sp, reinterpret_cast<unsigned long>(va_arg(args, void*)), false, 16, false);
+        break;
+    case 'c': {
+        const char c = static_cast<char>(va_arg(args, int));
+        put_field(s, sp, &c, 1, nullptr, ' ');
+        break;
+    }
+    case 's': {
+        const char* text = va_arg(args, const char*);
+        if (text == nullptr)
+            text = "(null)";
+        unsigned n = 0;
+        while (text[n] != '\0' && (sp.precision < 0 || n < static_cast<unsigned>(sp.precision)))
+            ++n;
+        put_field(s, sp, text, n, nullptr, ' ');
+        break;
+    }
+    case '%':
+        s.put("%", 1);
+        break;
+    default: // an unknown conversion stands for itself
+        s.put(f - 1, conv != '\0' ? 1 : 0);
+        break;
+    }
+}
+
 } // namespace
 
 int
@@ -103,92 +201,10 @@ rt_format(void (*out)(void*, const char*, unsigned), void* ctx, const char* fmt,
         if (*f == '\0')
             break;
         ++f;
-        spec sp;
-        for (;; ++f) {
-            if (*f == '-')
-                sp.left = true;
-            else if (*f == '0')
-                sp.zero = true;
-            else if (*f == ' ')
-                sp.blank = true;
-            else if (*f == '+')
-                sp.plus = true;
-            else
-                break;
-        }
-        sp.width = take_count(f, args);
-        if (sp.width < 0) {
-            sp.left = true;
-            sp.width = -sp.width;
-        }
-        if (*f == '.') {
-            ++f;
-            sp.precision = take_count(f, args);
-        }
-        int size = 0; // -2 hh, -1 h, 1 l or z, 2 ll
-        for (;; ++f) {
-            if (*f == 'h')
-                --size;
-            else if (*f == 'l' || *f == 'z')
-                ++size;
-            else
-                break;
-        }
+        int size = 0;
+        const spec sp = take_spec(f, args, size);
         const char conv = *f != '\0' ? *f++ : '\0';
-        switch (conv) {
-        case 'd':
-        case 'i': {
-            long long v = size > 1    ? va_arg(args, long long)
-                          : size == 1 ? va_arg(args, long)
-                                      : va_arg(args, int);
-            if (size == -1)
-                v = static_cast<short>(v);
-            else if (size <= -2)
-                v = static_cast<signed char>(v);
-            const unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v)
-                                                 : static_cast<unsigned long long>(v);
-            put_number(s, sp, mag, v < 0, 10, false);
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X': {
-            unsigned long long v = size > 1    ? va_arg(args, unsigned long long)
-                                   : size == 1 ? va_arg(args, unsigned long)
-                                               : va_arg(args, unsigned);
-            if (size == -1)
-                v = static_cast<unsigned short>(v);
-            else if (size <= -2)
-                v = static_cast<unsigned char>(v);
-            put_number(s, sp, v, false, conv == 'u' ? 10 : 16, conv == 'X');
-            break;
-        }
-        case 'p':
-            put_number(s, sp, reinterpret_cast<unsigned long>(va_arg(args, void*)), false, 16,
-                       false);
-            break;
-        case 'c': {
-            const char c = static_cast<char>(va_arg(args, int));
-            put_field(s, sp, &c, 1, nullptr, ' ');
-            break;
-        }
-        case 's': {
-            const char* text = va_arg(args, const char*);
-            if (text == nullptr)
-                text = "(null)";
-            unsigned n = 0;
-            while (text[n] != '\0' && (sp.precision < 0 || n < static_cast<unsigned>(sp.precision)))
-                ++n;
-            put_field(s, sp, text, n, nullptr, ' ');
-            break;
-        }
-        case '%':
-            s.put("%", 1);
-            break;
-        default: // an unknown conversion stands for itself
-            s.put(f - 1, conv != '\0' ? 1 : 0);
-            break;
-        }
+        put_conversion(s, sp, size, conv, f, args);
     }
     va_end(args);
     return s.count;

@@ -69,6 +69,55 @@ link_unnamed(int fd, const char* path)
     return errno;
 }
 
+// How one way of giving the file its final name ended: named; the name is
+// taken; the file system has no such call (the next way is tried); failed.
+enum class naming { named, taken, unsupported, failed };
+
+naming
+after_failed_link(int err)
+{
+    return err == EEXIST           ? naming::taken
+           : link_unsupported(err) ? naming::unsupported
+                                   : naming::failed;
+}
+
+// The unnamed file fd under path, by a link of the open file.
+naming
+link_unnamed_file(int fd, const char* path)
+{
+    const int err = link_unnamed(fd, path);
+    return err == 0 ? naming::named : after_failed_link(err);
+}
+
+// The file of the temporary name under path as well, by a hard link.
+naming
+link_second_name(const char* temp, const char* path)
+{
+    const at_path from = at(temp), to = at(path);
+    return ::linkat(from.dir, from.name, to.dir, to.name, 0) == 0 ? naming::named
+                                                                  : after_failed_link(errno);
+}
+
+// The temporary name moved to path by a rename that never replaces one; the
+// caller holds the signals, so that the name moves and is forgotten as one
+// step.
+naming
+rename_exclusive(const char* temp, const char* path)
+{
+#ifdef RENAME_NOREPLACE
+    const at_path from = at(temp), to = at(path);
+    if (::renameat2(from.dir, from.name, to.dir, to.name, RENAME_NOREPLACE) == 0)
+        return naming::named;
+    const int err = errno;
+    if (err == EEXIST)
+        return naming::taken;
+    return err == EINVAL || err == ENOSYS || err == ENOTSUP ? naming::unsupported : naming::failed;
+#else
+    (void)temp, (void)path;
+    return naming::unsupported;
+#endif
+}
+
 } // namespace
 
 namespace staged_sys {
@@ -207,7 +256,7 @@ namespace {
 // Claims path by exclusive creation and fills it with a copy of the synced
 // contents of src (read from its start). While the copy is partial it is
 // recorded, so that a signal removes it; every failure removes it too.
-publish_result
+naming
 copy_to_claimed_name(int src, const char* path)
 {
     int out = -1;
@@ -222,7 +271,7 @@ copy_to_claimed_name(int src, const char* path)
             pending_set(pending_kind::claim, path, out);
     }
     if (out < 0)
-        return err == EEXIST ? publish_result::exists : publish_result::failed;
+        return err == EEXIST ? naming::taken : naming::failed;
 
     static char buf[64 * 1024];
     bool ok = true;
@@ -244,13 +293,13 @@ copy_to_claimed_name(int src, const char* path)
         staged_sys::remove_pending_file(path, out, true);
         ::close(out);
         pending_clear(pending_kind::claim);
-        return publish_result::failed;
+        return naming::failed;
     }
     const bool closed = close_checked(out);
     if (!closed)
         staged_sys::remove_name(path);
     pending_clear(pending_kind::claim);
-    return closed ? publish_result::published : publish_result::failed;
+    return closed ? naming::named : naming::failed;
 }
 
 } // namespace
@@ -272,62 +321,27 @@ staged_file::publish(const char* path)
 {
     if (!committed_)
         return publish_result::failed;
-    if (!named_) {
-        const int err = link_unnamed(fd_, path);
-        if (err == 0) {
-            close_published();
-            return publish_result::published;
-        }
-        if (err == EEXIST)
-            return publish_result::exists;
-        if (!link_unsupported(err))
-            return publish_result::failed;
-        const publish_result r = copy_to_claimed_name(fd_, path);
-        if (r == publish_result::published)
-            close_published();
-        return r;
-    }
-
-    // The message is complete under its name; the second name goes, and
-    // then the lock.
-    const at_path from = at(temp_.c_str()), to = at(path);
-    if (::linkat(from.dir, from.name, to.dir, to.name, 0) == 0) {
-        const publish_result r = drop_temp_name();
-        close_published();
-        return r;
-    }
-    int err = errno;
-    if (err == EEXIST)
-        return publish_result::exists;
-    if (!link_unsupported(err))
-        return publish_result::failed;
-
-#ifdef RENAME_NOREPLACE
-    bool renamed = false;
-    {
+    // A second name, beside the final one, goes once the final one is given.
+    bool second_name = named_;
+    naming n = named_ ? link_second_name(temp_.c_str(), path) : link_unnamed_file(fd_, path);
+    if (n == naming::unsupported && named_) {
         const signal_hold hold;
-        renamed = ::renameat2(from.dir, from.name, to.dir, to.name, RENAME_NOREPLACE) == 0;
-        err = errno;
-        if (renamed)
+        n = rename_exclusive(temp_.c_str(), path);
+        if (n == naming::named) {
             forget_temp();
+            second_name = false;
+        }
     }
-    if (renamed) {
-        close_published();
-        return publish_result::published;
-    }
-    if (err == EEXIST)
-        return publish_result::exists;
-    if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
-        return publish_result::failed;
-#endif
-
     // Neither links nor an exclusive rename: claim the name by exclusive
     // creation and copy the synced contents over. Here alone a reader can
     // see the file while it grows.
-    const publish_result r = copy_to_claimed_name(fd_, path);
-    if (r != publish_result::published)
-        return r;
-    const publish_result dropped = drop_temp_name();
+    if (n == naming::unsupported)
+        n = copy_to_claimed_name(fd_, path);
+    if (n != naming::named)
+        return n == naming::taken ? publish_result::exists : publish_result::failed;
+    // The message is complete under its name; the second name goes, and
+    // then the lock.
+    const publish_result r = second_name ? drop_temp_name() : publish_result::published;
     close_published();
-    return dropped;
+    return r;
 }
