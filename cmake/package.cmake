@@ -61,18 +61,12 @@ foreach(pair "programs:scrivox" "development:libscrivox-dev")
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
-# What lintian takes for a fault but is meant, each with its measured reason:
-# static PIE programs (bench/README.md), and on 32-bit systems with the C
-# library shared the one call of the static C++ runtime without large-file
-# support. Only the package holds the overrides; a plain cmake --install
-# leaves them out.
+# What lintian takes for a fault but is meant, with its measured reason:
+# static PIE programs (bench/README.md). Only the package holds the
+# overrides; a plain cmake --install leaves them out.
 set(lintian_overrides "")
-if(NOT WIN32 AND NOT SCRIVOX_SANITIZE)
-  if(SCRIVOX_STATIC)
-    file(READ ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides-static lintian_overrides)
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    file(READ ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides-lfs lintian_overrides)
-  endif()
+if(NOT WIN32 AND NOT SCRIVOX_SANITIZE AND SCRIVOX_STATIC)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides-static lintian_overrides)
 endif()
 if(lintian_overrides)
   file(WRITE ${doc_build_dir}/lintian-overrides "${lintian_overrides}")
