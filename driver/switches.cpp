@@ -172,7 +172,13 @@ parse_param(const char* arg, run_settings& settings)
         return 0;
     case 'Z':
         return set_tzutc(arg, settings);
-    default: // other letters, and a switch character alone, are ignored
+    case '\0': // a switch character alone
+        return 0;
+    default:
+        // Parameter files may be shared with other tools, whose switches
+        // stay theirs; but a switch this program does not know is said, so
+        // that a run never silently goes without it.
+        print_diagnostic("Warning: Unknown switch %s ignored\n", arg);
         return 0;
     }
 }

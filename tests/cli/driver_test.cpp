@@ -343,6 +343,24 @@ TEST_F(Driver, OutputReachesACombinedLogInProgramOrder)
                               "Message 1 from Scrivox (2:250/12.0) to Sysop (2:250/1.0)\n");
 }
 
+// A switch of another tool, or one this build does not have, is ignored as
+// before, but said: from the command line and from a parameter file alike,
+// with the same status and the same message as a run without it.
+TEST_F(Driver, AnUnknownSwitchIsSaidAndChangesNothing)
+{
+    fs::create_directory(tmp / "net");
+    write_bytes(tmp / "p.ini", "-Qfrom_a_file\n");
+    const run_result plain = run({"-D2:250/1"}, {.env = node_env});
+    const run_result r = run({"-D2:250/1", "-Y", "@p.ini"}, {.env = node_env});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, accepted + "Warning: Unknown switch -Y ignored\n"
+                                "Warning: Unknown switch -Qfrom_a_file ignored\n");
+    EXPECT_EQ(r.out, banner + report(2));
+    EXPECT_EQ(mask_clock(read_bytes(tmp / "net" / "2.msg")),
+              mask_clock(read_bytes(tmp / "net" / "1.msg")));
+    EXPECT_EQ(plain.status, 0);
+}
+
 TEST_F(Driver, AMissingFileNameIsNamedAsMissing)
 {
     write_bytes(tmp / "p.ini", "-F#\n");

@@ -33,7 +33,11 @@ class ParseParam : public ::testing::Test {
 
 TEST_F(ParseParam, IgnoresTextsThatAreNoSwitch)
 {
-    EXPECT_EQ(apply({"-", "/", "--S", "-/S", "xS", "-Qzz", "", "@file"}), "");
+    EXPECT_EQ(apply({"-", "/", "xS", "", "@file"}), "");
+    // Switches of other tools stay theirs, but are said.
+    EXPECT_EQ(apply({"--S", "-/S", "-Qzz", "/x"}),
+              "Warning: Unknown switch --S ignored\nWarning: Unknown switch -/S ignored\n"
+              "Warning: Unknown switch -Qzz ignored\nWarning: Unknown switch /x ignored\n");
     EXPECT_EQ(parse_param(nullptr, settings), 0);
     EXPECT_STREQ(settings.sbj, "");
     EXPECT_EQ(settings.attrib, attrib_unset);
