@@ -5,6 +5,7 @@
 #include "msg_body.h"
 #include "msg_header.h"
 #include "msg_number.h"
+#include "msg_text.h"
 #include "msgid_serial.h"
 #include "path_check.h"
 #include "platform/dir_scan.h"
@@ -21,27 +22,6 @@
 #include <string>
 
 namespace {
-
-// The staged file as the body's sink.
-class staged_sink final : public byte_sink {
-  public:
-    explicit staged_sink(staged_file& f) : file_(f) {}
-    std::int16_t write(const void* data, std::size_t size) override
-    {
-        return file_.write(data, size);
-    }
-
-  private:
-    staged_file& file_;
-};
-
-// The text of the message: a file named by -F, standard input, or none.
-struct msg_text {
-    std::string txt;      // the file's name, without the '#'
-    bool killrep = false; // a '#' name: the file goes once the message is safe
-    input_file file;
-    std::FILE* stream = nullptr; // null for a message without a text
-};
 
 // A complete message that waits for its name.
 struct staged_msg {
@@ -64,13 +44,10 @@ class message_run {
     std::string shown(const std::string& reached);
     const char* dir_name();
     std::int16_t numbers_used_up();
-    std::int16_t put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial,
-                                   std::size_t& serial_at);
     msg_body::text_result write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text,
                                         std::time_t when, std::uint32_t serial,
                                         std::size_t& serial_at, unsigned long long& nul_at);
     std::int16_t first_free_number(int& num);
-    std::int16_t open_text(msg_text& text);
     void fill_header(MSG_HDR& M_HEADER);
     std::int16_t stage_message(staged_msg& msg, int num, msg_text& text);
     std::int16_t publish_at_free_number(staged_msg& msg, int& num, std::string& path);
@@ -113,46 +90,6 @@ message_run::numbers_used_up()
     return -1;
 }
 
-// The control lines, in their order: the points, INTL, MSGID (serial_at
-// becomes the offset of its serial's digits), PID, and FLAGS, CHRS and TZUTC
-// where asked for. 0, or -1 when a write failed.
-std::int16_t
-message_run::put_control_lines(msg_body& b, std::time_t when, std::uint32_t serial,
-                               std::size_t& serial_at)
-{
-    if (point != 0 && b.put_line("\001FMPT %d\r", point) != 0)
-        return -1;
-    if (settings.dest_point != 0 && b.put_line("\001TOPT %d\r", settings.dest_point) != 0)
-        return -1;
-    if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", settings.dest_zone, settings.dest_net,
-                   settings.dest_node, zone, net, node) != 0)
-        return -1;
-    if (b.put_line("\001MSGID: %d:%d/%d.%d %s\r", zone, net, node, point,
-                   format_serial(serial).text) != 0)
-        return -1;
-    serial_at = b.size() - serial_length - 1; // the digits, then the CR that ends the line
-    if (b.put_line("\001PID: %s %s\r", t_prod, t_ver) != 0)
-        return -1;
-    if (settings.auxattr != 0) {
-        std::string flags = "\001FLAGS";
-        for (const flag_word& f : flag_words)
-            if ((settings.auxattr & f.bit) != 0)
-                flags.append(" ").append(f.word);
-        flags += '\r';
-        if (b.put(flags) != 0)
-            return -1;
-    }
-    if (settings.chrs != nullptr &&
-        b.put_line("\001CHRS: %s %d\r", settings.chrs->name, settings.chrs->level) != 0)
-        return -1;
-    char offset[tz_offset_size];
-    // An offset that the platform could not know is not claimed.
-    if (settings.tzutc != 0 && unread_tz() == nullptr &&
-        b.put_line("\001TZUTC: %s\r", tz_offset_at(offset, when)) != 0)
-        return -1;
-    return 0;
-}
-
 // Header, control lines, text and tear line, in file order, then the file
 // is committed to the disk. serial_at becomes the offset of the serial's
 // digits in the file.
@@ -163,19 +100,13 @@ message_run::write_message(staged_file& out, const MSG_HDR& hdr, std::FILE* text
     staged_sink sink(out);
     msg_body b(sink);
     const msg_hdr_bytes hb = pack_msg_hdr(hdr);
-    if (b.put(hb.data(), hb.size()) != 0 || put_control_lines(b, when, serial, serial_at) != 0)
+    if (b.put(hb.data(), hb.size()) != 0 ||
+        put_control_lines(b, settings, when, serial, serial_at) != 0)
         return msg_body::text_result::write_failed;
 
-    if (text != nullptr) {
-        const msg_body::text_result r = b.copy_text(text);
-        if (r == msg_body::text_result::holds_nul)
-            nul_at = b.nul_offset();
-        if (r != msg_body::text_result::copied)
-            return r;
-    }
-
-    if (settings.is_from_file != 0 && b.put_tear_line(t_prod, t_ver) != 0)
-        return msg_body::text_result::write_failed;
+    if (const msg_body::text_result r = put_text_and_tear(b, settings, text, nul_at);
+        r != msg_body::text_result::copied)
+        return r;
     if (b.finish() != 0 || out.commit() != 0)
         return msg_body::text_result::write_failed;
     return msg_body::text_result::copied;
@@ -200,34 +131,6 @@ message_run::first_free_number(int& num)
     }
     if (num > msg_number_max)
         return numbers_used_up();
-    return 0;
-}
-
-std::int16_t
-message_run::open_text(msg_text& text)
-{
-    if (settings.filename == "-") {
-        // The switch parser refuses "#-": standard input is never deleted.
-        text.stream = open_stdin_read();
-        if (text.stream == nullptr) {
-            print_diagnostic("Error: Can't read standard input\n");
-            return -1;
-        }
-    } else if (!settings.filename.empty()) {
-        text.killrep = settings.filename[0] == '#';
-        text.txt = text.killrep ? settings.filename.substr(1) : settings.filename;
-        if (text.txt.empty()) {
-            print_diagnostic("Error: No file name after -F#\n");
-            return -1;
-        }
-        if (!path_kept_whole(text.txt.c_str(), text.killrep ? "-F#" : "-F"))
-            return -1;
-        if (!text.file.open(text.txt.c_str())) {
-            print_diagnostic("Error: Can't open file %s\n", text.txt.c_str());
-            return -1;
-        }
-        text.stream = text.file.stream();
-    }
     return 0;
 }
 
@@ -344,27 +247,7 @@ message_run::finish_text(msg_text& text, const std::string& path)
     }
     if (!text.killrep)
         return rc;
-    const input_file::removal removal = text.file.remove();
-    const char* kept_as = text.file.kept_as().c_str();
-    switch (removal) {
-    case input_file::removal::removed:
-        break;
-    case input_file::removal::changed:
-        if (*kept_as != '\0')
-            print_diagnostic("Warning: File %s was replaced during the run; it is kept as %s\n",
-                             text.txt.c_str(), kept_as);
-        else
-            print_diagnostic("Warning: File %s was replaced during the run; it is kept\n",
-                             text.txt.c_str());
-        break;
-    case input_file::removal::failed:
-        if (*kept_as != '\0')
-            print_diagnostic("Warning: Can't delete file %s; it is kept as %s\n", text.txt.c_str(),
-                             kept_as);
-        else
-            print_diagnostic("Warning: Can't delete file %s\n", text.txt.c_str());
-        break;
-    }
+    remove_hash_text(text);
     return rc;
 }
 
@@ -395,7 +278,7 @@ message_run::write()
     if (first_free_number(num) != 0)
         return -1;
     msg_text text;
-    if (open_text(text) != 0)
+    if (open_text(settings, text) != 0)
         return -1;
     staged_msg msg;
     if (stage_message(msg, num, text) != 0)

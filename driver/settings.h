@@ -48,7 +48,15 @@ struct run_settings {
 
     const charset_id* chrs = nullptr; // -C: the CHRS line's character set; null for no such line
     char tzutc = 0;                   // -Z: the message gets a TZUTC line
+
+    // Outbound mode: the message goes into a packet in a mailer's outbound.
+    std::string outbound;           // -P or OUTBOUND; empty: a stored message in out_dir
+    bool outbound_from_env = false; // outbound is the value of OUTBOUND: no -P replaced it
+    std::int16_t via_zone = -1, via_net = 0, via_node = 0, via_point = 0; // -V; zone -1: none
+    std::string password; // -W: the packet password, at most password_max characters
 };
+
+constexpr std::size_t password_max = 8; // the packet header's field
 
 using scrivox::net;
 using scrivox::node;

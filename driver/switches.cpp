@@ -4,6 +4,7 @@
 #include "console.h"
 #include "msg_attributes.h"
 #include "platform/platform_text.h"
+#include "platform_traits.h"
 #include "settings.h"
 #include "support/ascii.h"
 
@@ -123,6 +124,44 @@ set_text_file(const char* arg, run_settings& settings)
     return 0;
 }
 
+// -P: the outbound.
+std::int16_t
+set_outbound(const char* arg, run_settings& settings)
+{
+    settings.outbound = arg + 2;
+    settings.outbound_from_env = false;
+    return 0;
+}
+
+// -W: the packet password, which the header holds in 8 bytes; a longer one
+// would be cut and then refused by the peer. It is not shown.
+std::int16_t
+set_password(const char* value, run_settings& settings)
+{
+    if (std::strlen(value) > password_max) {
+        print_diagnostic("Error: Packet password longer than %u characters\n",
+                         static_cast<unsigned>(password_max));
+        return -1;
+    }
+    settings.password = value;
+    return 0;
+}
+
+// -P, -V and -W: outbound mode, where the build has it.
+std::int16_t
+set_outbound_switch(const char* arg, run_settings& settings)
+{
+    switch (scrivox::ascii_upper(arg[1])) {
+    case 'P':
+        return set_outbound(arg, settings);
+    case 'V':
+        return set_address(arg + 2, settings.via_zone, settings.via_net, settings.via_node,
+                           settings.via_point, "via ");
+    default:
+        return set_password(arg + 2, settings);
+    }
+}
+
 // -Z: a value would look like an offset given by hand, which is not taken.
 std::int16_t
 set_tzutc(const char* arg, run_settings& settings)
@@ -160,6 +199,14 @@ parse_param(const char* arg, run_settings& settings)
         return 0;
     case 'O':
         return set_address(arg + 2, zone, net, node, point, "origination ");
+    case 'P':
+    case 'V':
+    case 'W':
+        if (!platform_traits::writes_outbound) {
+            print_diagnostic("Error: This program writes no outbound packets: %s\n", arg);
+            return -1;
+        }
+        return set_outbound_switch(arg, settings);
     case 'S':
         settings.sbj_given = arg + 2;
         copy_limited(settings.sbj, arg + 2, subject_max);

@@ -31,6 +31,20 @@ bool remove_name(const char* path);
 /// 64 bits from the system's random source.
 std::uint64_t random_bits();
 
+/// Forces what was written to fd to the disk; false when it cannot.
+bool sync_file(int fd);
+
+/// Gives the file from the name to, replacing a file of that name in one
+/// step (a reader sees the old file or the new); false when it cannot.
+bool replace_name(const char* from, const char* to);
+
+/// Makes the directory path; true also when it is a directory already.
+bool make_directory(const char* path);
+
+/// How many seconds ago the file path was last written, into secs; false
+/// when it cannot be told (no such file).
+bool seconds_since_written(const char* path, long& secs);
+
 /// Removes, from a signal handler, a file that a pending entry records: fd
 /// is the entry's open descriptor or -1. With check_identity the name is
 /// removed only while it still leads to the open file. Async-signal-safe.

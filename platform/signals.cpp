@@ -26,7 +26,7 @@ struct pending_entry {
     char path[pending_path_max];
 };
 
-pending_entry g_pending[2];
+pending_entry g_pending[4];
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "a signal handler may touch only lock-free atomics");
@@ -34,7 +34,7 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 pending_entry&
 entry(pending_kind kind)
 {
-    return g_pending[kind == pending_kind::temp ? 0 : 1];
+    return g_pending[static_cast<int>(kind)];
 }
 
 } // namespace
@@ -80,7 +80,8 @@ pending_clear(pending_kind kind)
 void
 remove_pending_files()
 {
-    for (pending_kind kind : {pending_kind::claim, pending_kind::temp}) {
+    for (pending_kind kind :
+         {pending_kind::claim, pending_kind::temp, pending_kind::replacing, pending_kind::busy}) {
         pending_entry& e = entry(kind);
         if (e.armed.exchange(false))
             staged_sys::remove_pending_file(e.path, e.fd.exchange(-1), kind == pending_kind::claim);

@@ -16,8 +16,10 @@ void guard_signals();
 
 /// What a signal that ends the process must remove.
 enum class pending_kind {
-    temp,  // the temporary file of the staged file
-    claim, // a partial copy under the final name, while it is being filled
+    temp,      // the temporary file of the staged file
+    claim,     // a partial copy under the final name, while it is being filled
+    busy,      // the busy flag of a node in an outbound
+    replacing, // the new file of replace_file, before it has its name
 };
 
 /// Records that path (with its open descriptor fd, or -1) is ours to remove

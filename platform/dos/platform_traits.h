@@ -12,6 +12,10 @@ inline constexpr std::size_t message_io_size = 2 * 1024;
 inline constexpr std::size_t pending_path_size = 128;
 inline constexpr std::size_t param_line_max = 511;
 
+/// Whether the programs write packets into a mailer's outbound (-P) (the 64 KB segment has no room
+/// for it).
+inline constexpr bool writes_outbound = false;
+
 /// The file in a netmail directory that keeps the last MSGID serial.
 inline constexpr const char* serial_file_name = "scrivox.ser";
 

@@ -100,6 +100,32 @@ remove_pending_file(const char* path, int fd, bool)
     dosrt::remove(path);
 }
 
+// The DOS programs write no outbound: the switch is refused before any of
+// these could be called.
+bool
+sync_file(int fd)
+{
+    return commit_handle(handle_of(fd));
+}
+
+bool
+replace_name(const char*, const char*)
+{
+    return false;
+}
+
+bool
+make_directory(const char*)
+{
+    return false;
+}
+
+bool
+seconds_since_written(const char*, long&)
+{
+    return false;
+}
+
 } // namespace staged_sys
 
 std::int16_t

@@ -10,6 +10,9 @@ inline constexpr std::size_t message_io_size = 64 * 1024;
 inline constexpr std::size_t pending_path_size = 3 * 32768;
 inline constexpr std::size_t param_line_max = 1024 * 1024;
 
+/// Whether the programs write packets into a mailer's outbound (-P).
+inline constexpr bool writes_outbound = true;
+
 /// The file in a netmail directory that keeps the last MSGID serial.
 inline constexpr const char* serial_file_name = ".scrivox-msgid";
 

@@ -218,6 +218,40 @@ remove_pending_file(const char* path, int fd, bool check_identity)
     ::unlinkat(where.dir, where.name, 0);
 }
 
+bool
+sync_file(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+
+bool
+replace_name(const char* from, const char* to)
+{
+    const at_path f = at(from), t = at(to);
+    return ::renameat(f.dir, f.name, t.dir, t.name) == 0;
+}
+
+bool
+make_directory(const char* path)
+{
+    const at_path where = at(path);
+    if (::mkdirat(where.dir, where.name, 0777) == 0)
+        return true;
+    struct stat st {};
+    return errno == EEXIST && ::fstatat(where.dir, where.name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool
+seconds_since_written(const char* path, long& secs)
+{
+    const at_path where = at(path);
+    struct stat st {};
+    if (::fstatat(where.dir, where.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    secs = static_cast<long>(std::time(nullptr) - st.st_mtime);
+    return true;
+}
+
 } // namespace staged_sys
 
 // The descriptor stays open, and with it the lock that marks the temporary

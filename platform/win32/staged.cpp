@@ -107,6 +107,45 @@ remove_pending_file(const char* path, int fd, bool)
     ::DeleteFileW(wide_path(path).c_str());
 }
 
+bool
+sync_file(int fd)
+{
+    return ::_commit(fd) == 0;
+}
+
+bool
+replace_name(const char* from, const char* to)
+{
+    return ::MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool
+make_directory(const char* path)
+{
+    const std::wstring wide = wide_path(path);
+    if (::CreateDirectoryW(wide.c_str(), nullptr) != 0)
+        return true;
+    const DWORD attrs = ::GetFileAttributesW(wide.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool
+seconds_since_written(const char* path, long& secs)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(wide_path(path).c_str(), GetFileExInfoStandard, &data) == 0)
+        return false;
+    FILETIME now_ft{};
+    ::GetSystemTimeAsFileTime(&now_ft);
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>(static_cast<unsigned long long>(t.dwHighDateTime) << 32 |
+                                      t.dwLowDateTime);
+    };
+    secs = static_cast<long>((ticks(now_ft) - ticks(data.ftLastWriteTime)) / 10000000);
+    return true;
+}
+
 } // namespace staged_sys
 
 std::int16_t
