@@ -4,6 +4,7 @@
 #include "console.h"
 #include "file_list.h"
 #include "msg_writer.h"
+#include "outbound_writer.h"
 #include "param_file.h"
 #include "path_check.h"
 #include "platform/dir_scan.h"
@@ -12,6 +13,7 @@
 #include "platform/staged_file.h"
 #include "platform/streams.h"
 #include "platform/usage_examples.h"
+#include "platform_traits.h"
 #include "settings.h"
 #include "switches.h"
 
@@ -22,8 +24,9 @@
 
 namespace {
 
-// One formatted write, %s being the product word; the examples, in the
-// platform's paths, follow it.
+// One formatted write: the product word, then the switches and the note of
+// outbound mode where the build has it; the examples, in the platform's
+// paths, follow it.
 const char usage_text[] =
     "Syntax: %s [@<inifile>] [switches]\n"
     "     Switches:  -O<orig address>\n"
@@ -38,11 +41,13 @@ const char usage_text[] =
     "                -N<netmail directory>\n"
     "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
     "                -Z  (TZUTC line: the offset of local time from UTC)\n"
+    "%s"
     "                --help, -?, /?  (this text)   --version  (the version)\n"
     "\n"
     "   Notes:\n"
     "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
     "   -  Netmail directory may be defined by environment variable \"MAIL\"\n"
+    "%s"
     "   -  <inifile> may content switches separated by <CR>s\n"
     "   -  Parameters accepted in order: environment->inifile->switches.\n"
     "\n"
@@ -55,6 +60,12 @@ blanks_for_underscores(char* s)
         if (*s == '_')
             *s = ' ';
 }
+
+const char outbound_switches[] =
+    "                -P<outbound>  (a packet in a mailer's outbound instead of -N)\n"
+    "                -V<via address>  (the packet goes through that node)\n"
+    "                -W<packet password>\n";
+const char outbound_note[] = "   -  Outbound may be defined by environment variable \"OUTBOUND\"\n";
 
 const char copyright[] = "Copyright (c) 2026 The Scrivox developers";
 
@@ -114,7 +125,9 @@ answered(int num, char** args, int& status)
     std::printf("\nScrivox utility %s %s \n", t_ver, copyright);
     if (num > 1 && asked != request::help)
         return false;
-    std::printf(usage_text, t_prod);
+    const bool outbound = platform_traits::writes_outbound;
+    std::printf(usage_text, t_prod, outbound ? outbound_switches : "",
+                outbound ? outbound_note : "");
     std::fputs(usage_examples(), stdout);
     status = !answer_written() ? 2 : asked == request::help ? 0 : 1;
     return true;
@@ -140,6 +153,21 @@ take_environment(run_settings& settings)
         settings.out_dir = mail;
         settings.out_dir_from_mail = true;
     }
+    if (std::string outbound; platform_traits::writes_outbound && env_text("OUTBOUND", outbound)) {
+        settings.outbound = outbound;
+        settings.outbound_from_env = true;
+    }
+    return true;
+}
+
+// Outbound mode: the outbound as the run uses it. False after the error.
+bool
+finish_outbound(run_settings& settings)
+{
+    const char* given = settings.outbound_from_env ? "OUTBOUND=" : "-P";
+    if (!path_kept_whole(settings.outbound.c_str(), given))
+        return false;
+    add_dir_separator(settings.outbound);
     return true;
 }
 
@@ -228,10 +256,15 @@ scrivox_main(int num, char** args)
         return status;
     unset_own_address();
     run_settings settings;
-    if (!take_environment(settings) || !take_arguments(num, args, settings) ||
-        !finish_directory(settings) || !finish_message_fields(settings))
+    if (!take_environment(settings) || !take_arguments(num, args, settings))
         return 2;
-    switch (do_msg(settings)) {
+    // The outbound, where one is given, takes the message instead of the
+    // netmail directory.
+    const bool to_outbound = platform_traits::writes_outbound && !settings.outbound.empty();
+    if (!(to_outbound ? finish_outbound(settings) : finish_directory(settings)) ||
+        !finish_message_fields(settings))
+        return 2;
+    switch (to_outbound ? do_packet(settings) : do_msg(settings)) {
     case 0:
         return 0;
     case msg_written_with_warning:

@@ -9,7 +9,19 @@
 std::int16_t
 make_dir(const char* path)
 {
-    return staged_sys::make_directory(path) ? 0 : -1;
+    return staged_sys::make_directory(path, true) ? 0 : -1;
+}
+
+bool
+is_directory(const char* path)
+{
+    return staged_sys::make_directory(path, false);
+}
+
+std::string
+absolute_path(const std::string& path)
+{
+    return staged_sys::absolute_path(path);
 }
 
 busy_flag::taken

@@ -8,6 +8,13 @@
 /// Makes the directory path unless it is one already. 0, or -1.
 std::int16_t make_dir(const char* path);
 
+/// Whether path is a directory.
+bool is_directory(const char* path);
+
+/// path from the root of its file system, as a mailer that runs in another
+/// directory reads it in a flow file.
+std::string absolute_path(const std::string& path);
+
 /// A node's busy flag (NNNNnnnn.bsy): while it is ours, no mailer and no
 /// other run touches that node's files. It goes when the run is done with
 /// them, on every path, and also when a signal ends the run.

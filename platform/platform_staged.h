@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace staged_sys {
 
@@ -38,8 +39,13 @@ bool sync_file(int fd);
 /// step (a reader sees the old file or the new); false when it cannot.
 bool replace_name(const char* from, const char* to);
 
-/// Makes the directory path; true also when it is a directory already.
-bool make_directory(const char* path);
+/// Whether path is a directory, made first when create is set and it is
+/// missing.
+bool make_directory(const char* path, bool create);
+
+/// path from the root of its file system, as another program that runs
+/// elsewhere reads it (the current directory's path before a relative one).
+std::string absolute_path(const std::string& path);
 
 /// How many seconds ago the file path was last written, into secs; false
 /// when it cannot be told (no such file).

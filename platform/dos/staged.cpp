@@ -115,9 +115,15 @@ replace_name(const char*, const char*)
 }
 
 bool
-make_directory(const char*)
+make_directory(const char*, bool)
 {
     return false;
+}
+
+std::string
+absolute_path(const std::string& path)
+{
+    return path;
 }
 
 bool

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
@@ -232,13 +233,28 @@ replace_name(const char* from, const char* to)
 }
 
 bool
-make_directory(const char* path)
+make_directory(const char* path, bool create)
 {
     const at_path where = at(path);
-    if (::mkdirat(where.dir, where.name, 0777) == 0)
+    if (create && ::mkdirat(where.dir, where.name, 0777) == 0)
         return true;
     struct stat st {};
-    return errno == EEXIST && ::fstatat(where.dir, where.name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    return ::fstatat(where.dir, where.name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string
+absolute_path(const std::string& path)
+{
+    if (path.starts_with('/'))
+        return path;
+    std::string cwd(4096, '\0');
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+        if (errno != ERANGE)
+            return path;
+        cwd.resize(cwd.size() * 2);
+    }
+    cwd.resize(std::strlen(cwd.c_str()));
+    return cwd + (cwd.ends_with('/') ? "" : "/") + path;
 }
 
 bool

@@ -121,13 +121,28 @@ replace_name(const char* from, const char* to)
 }
 
 bool
-make_directory(const char* path)
+make_directory(const char* path, bool create)
 {
     const std::wstring wide = wide_path(path);
-    if (::CreateDirectoryW(wide.c_str(), nullptr) != 0)
+    if (create && ::CreateDirectoryW(wide.c_str(), nullptr) != 0)
         return true;
     const DWORD attrs = ::GetFileAttributesW(wide.c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string
+absolute_path(const std::string& path)
+{
+    const std::wstring wide = wide_path(path.c_str());
+    const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    const DWORD got = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n)
+        return path;
+    full.resize(got);
+    return narrow(full);
 }
 
 bool

@@ -8,29 +8,42 @@
 
 namespace {
 
-const std::string usage_head =
-    "Syntax: Scrivox [@<inifile>] [switches]\n"
-    "     Switches:  -O<orig address>\n"
-    "                -D<destination address>\n"
-    "                -F<[#]text file> (prefix '#' for deleting file after operation)\n"
-    "                -F-  (the text from standard input)\n"
-    "                -S<subject>\n"
-    "                -B<attribs>  (l:Local, k:Killsnt, p:Pvt,  h:Hold, i:Imm c:Crash\n"
-    "                              f:File,  e:Erasnt,  r:Freq, q:RRQ,  d:Dir a:ARQ)\n"
-    "                -U<from user name>\n"
-    "                -T<to user name>\n"
-    "                -N<netmail directory>\n"
-    "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
-    "                -Z  (TZUTC line: the offset of local time from UTC)\n"
-    "                --help, -?, /?  (this text)   --version  (the version)\n"
-    "\n"
-    "   Notes:\n"
-    "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
-    "   -  Netmail directory may be defined by environment variable \"MAIL\"\n"
-    "   -  <inifile> may content switches separated by <CR>s\n"
-    "   -  Parameters accepted in order: environment->inifile->switches.\n"
-    "\n"
-    "   Examples:\n";
+// Outbound mode, where the build has it (not on DOS).
+const std::string outbound_switches =
+    "                -P<outbound>  (a packet in a mailer's outbound instead of -N)\n"
+    "                -V<via address>  (the packet goes through that node)\n"
+    "                -W<packet password>\n";
+const std::string outbound_note =
+    "   -  Outbound may be defined by environment variable \"OUTBOUND\"\n";
+
+std::string
+usage_head()
+{
+    return "Syntax: Scrivox [@<inifile>] [switches]\n"
+           "     Switches:  -O<orig address>\n"
+           "                -D<destination address>\n"
+           "                -F<[#]text file> (prefix '#' for deleting file after operation)\n"
+           "                -F-  (the text from standard input)\n"
+           "                -S<subject>\n"
+           "                -B<attribs>  (l:Local, k:Killsnt, p:Pvt,  h:Hold, i:Imm c:Crash\n"
+           "                              f:File,  e:Erasnt,  r:Freq, q:RRQ,  d:Dir a:ARQ)\n"
+           "                -U<from user name>\n"
+           "                -T<to user name>\n"
+           "                -N<netmail directory>\n"
+           "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
+           "                -Z  (TZUTC line: the offset of local time from UTC)\n" +
+           (program_is_dos() ? "" : outbound_switches) +
+           "                --help, -?, /?  (this text)   --version  (the version)\n"
+           "\n"
+           "   Notes:\n"
+           "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
+           "   -  Netmail directory may be defined by environment variable \"MAIL\"\n" +
+           (program_is_dos() ? "" : outbound_note) +
+           "   -  <inifile> may content switches separated by <CR>s\n"
+           "   -  Parameters accepted in order: environment->inifile->switches.\n"
+           "\n"
+           "   Examples:\n";
+}
 
 // The examples name paths of the platform's own kind.
 const std::string examples_posix =
@@ -45,7 +58,7 @@ const std::string examples_dos =
 std::string
 usage()
 {
-    return usage_head + (program_is_dos() ? examples_dos : examples_posix);
+    return usage_head() + (program_is_dos() ? examples_dos : examples_posix);
 }
 
 using Driver = scratch_test;
