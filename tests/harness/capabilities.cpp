@@ -44,9 +44,11 @@ constexpr const char* names[] = {
     "root",
     "a Linux system",
     "crashmail",
+    "binkd",
+    "outbound mode",
 };
 constexpr std::size_t count = std::size(names);
-static_assert(static_cast<std::size_t>(capability::crashmail) + 1 == count);
+static_assert(static_cast<std::size_t>(capability::outbound_mode) + 1 == count);
 
 // Why cap is lacking; empty when it is there.
 std::string
@@ -148,6 +150,10 @@ why_lacking(capability cap)
         return win || dos ? "the program under test is not a Linux program" : "";
     case capability::crashmail:
         return crashmail_program().empty() ? "not installed (apt-get install crashmail)" : "";
+    case capability::binkd:
+        return program_on_path("binkd").empty() ? "not installed (apt-get install binkd)" : "";
+    case capability::outbound_mode:
+        return dos ? "the DOS programs refuse -P: the 64 KB segment has no room for it" : "";
     }
     return "unknown";
 }
@@ -170,23 +176,27 @@ skip_text(capability cap, const std::string& why)
     return std::string("needs ") + names[static_cast<std::size_t>(cap)] + ": " + why;
 }
 
+std::string
+program_on_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    for (const std::string& d :
+         std::vector<std::string>{path != nullptr ? path : "", "/usr/bin", "/usr/sbin"}) {
+        std::size_t at = 0;
+        while (at <= d.size()) {
+            const std::size_t colon = std::min(d.find(':', at), d.size());
+            const fs::path p = fs::path(d.substr(at, colon - at)) / name;
+            if (colon > at && access(p.c_str(), X_OK) == 0)
+                return p.string();
+            at = colon + 1;
+        }
+    }
+    return {};
+}
+
 const std::string&
 crashmail_program()
 {
-    static const std::string found = [] {
-        const char* path = std::getenv("PATH");
-        for (const std::string& d :
-             std::vector<std::string>{path != nullptr ? path : "", "/usr/bin"}) {
-            std::size_t at = 0;
-            while (at <= d.size()) {
-                const std::size_t colon = std::min(d.find(':', at), d.size());
-                const fs::path p = fs::path(d.substr(at, colon - at)) / "crashmail";
-                if (colon > at && access(p.c_str(), X_OK) == 0)
-                    return p.string();
-                at = colon + 1;
-            }
-        }
-        return std::string();
-    }();
+    static const std::string found = program_on_path("crashmail");
     return found;
 }

@@ -41,6 +41,8 @@ enum class capability {
     root,              // the tests run as root
     linux_system,      // a Linux system to set up as the guide does
     crashmail,         // Debian's crashmail tosser
+    binkd,             // Debian's binkd mailer
+    outbound_mode,     // -P: packets into a mailer's outbound
 };
 
 /// Why cap is lacking for the program under test here, or empty when it is
@@ -58,5 +60,9 @@ std::string skip_text(capability cap, const std::string& why);
             GTEST_SKIP() << skip_text(cap, why_lacking);                                           \
     } while (false)
 
-/// Debian's crashmail, found on PATH or in /usr/bin; empty when missing.
+/// The program name found on PATH, /usr/bin or /usr/sbin; empty when
+/// missing.
+std::string program_on_path(const std::string& name);
+
+/// Debian's crashmail, found so; empty when missing.
 const std::string& crashmail_program();
