@@ -352,14 +352,14 @@ TEST_F(Crashmail, TheGuideWorksAsWritten)
 {
     SKIP_UNLESS(capability::linux_system);
     SKIP_UNLESS(capability::root);
-    // The guide's blocks from its user and directories up to uninstalling, in
+    // The guide's blocks from its user and directories up to outbound mode, in
     // order, as they stand: the scratch directory takes the place of "/" for
     // the paths they name, the program under test that of
     // /usr/local/bin/scrivox, and nobody that of fido. The blocks run as root;
     // what they run as fido goes through runuser, and each command of the
     // crontab runs as nobody.
     const std::vector<guide_block> blocks =
-        guide_blocks("The user and its directories", "Uninstalling");
+        guide_blocks("The user and its directories", "Netmail on a node without a tosser");
     ASSERT_GE(blocks.size(), 7u) << "docs/guide.md: its blocks from the user and directories on";
     fs::permissions(tmp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
