@@ -227,6 +227,28 @@ class Bench:
             case = "text of " + label
             self.case_names.append((case, "cat", None))
             self.run_case(case, commands)
+        # Outbound mode: one message into an empty outbound, and into one
+        # that already holds 10 MB of mail for the node (a tosser's packet
+        # and a listed one); the run writes a packet of its own either way.
+        empty_out = os.path.join(self.work, "outbound-empty")
+        full_out = os.path.join(self.work, "outbound-10mb")
+        for d in (empty_out, full_out):
+            shutil.rmtree(d, ignore_errors=True)
+            os.makedirs(d)
+        waiting = os.path.join(full_out, "0badf00d.pkt")
+        for name in ("00fa0001.out", "0badf00d.pkt"):
+            with open(os.path.join(full_out, name), "wb") as f:
+                f.write(b"\0" * (10 * 1024 * 1024))
+        with open(os.path.join(full_out, "00fa0001.flo"), "w") as f:
+            f.write("^" + waiting + "\n")
+        commands = []
+        for p in ("scrivox", "scrivox2"):
+            for label, d in (("empty outbound", empty_out), ("10 MB waiting", full_out)):
+                argv = [os.path.join(self.bin, p), "-O2:250/12", "-D2:250/1", "-SBench",
+                        "-P" + d]
+                commands.append(("%s, %s" % (p, label), "-", "grown:" + d, argv))
+        self.case_names.append(("packet", "scrivox, empty outbound", None))
+        self.run_case("packet", commands)
         for fd in live:
             os.close(fd)
 
@@ -289,6 +311,13 @@ class Bench:
             check(r <= 1.3, "%s, text of 16 MiB: %.2f× cat (at most 1.3×)" % (p, r))
             r = res[("text of 4 KiB", p)]["ratio"]
             check(r <= 1.0, "%s, text of 4 KiB: %.2f× cat (at most 1.0×)" % (p, r))
+        for p in ("scrivox", "scrivox2"):
+            empty = res[("packet", "%s, empty outbound" % p)]["ms"]
+            full = res[("packet", "%s, 10 MB waiting" % p)]["ms"]
+            # The packet waiting costs nothing; what differs is the flow file,
+            # which replaces an old one there and is made new here.
+            check(full <= 1.25 * empty, "%s, a packet into an outbound with 10 MB waiting for the "
+                  "node: %.2f× one into an empty outbound (at most 1.25×)" % (p, full / empty))
         if ("empty directory", "scrivox, C library shared") in res:
             for case in ("empty directory", "32,767 messages"):
                 shipped, shared = res[(case, "scrivox")], res[(case, "scrivox, C library shared")]

@@ -16,8 +16,10 @@
  * or truncated, as the shell's ">" does) or "-" for /dev/null. UNDO sets the
  * directory back after a run: "rm:PATH" removes the file the run must have
  * made, "empty:DIR" removes every file in DIR (at least one must be there),
- * "-" does nothing. A run that ends with a status other than 0, or leaves
- * nothing to undo, stops the benchmark.
+ * "grown:DIR" removes every file that was not in DIR when the case began
+ * and cuts every other one back to its size then (a file that runs only
+ * append to, such as a flow file), "-" does nothing. A run that ends with
+ * a status other than 0, or leaves nothing to undo, stops the benchmark.
  *
  * Prints one line per command, its fields separated by tabs:
  *
@@ -37,6 +39,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,7 +49,17 @@ extern char** environ;
 #define MAX_COMMANDS 16
 #define MAX_ARGS 32
 
+#define MAX_KEPT 64
+
+/* The files of a "grown:" directory when the case began. */
+struct kept_file {
+    char name[256];
+    off_t size;
+};
+
 struct command {
+    struct kept_file kept[MAX_KEPT];
+    int kept_count;
     char* name;
     char* out;
     char* undo;
@@ -99,6 +112,23 @@ read_case_file(const char* path)
         c->name = fields[0];
         c->out = fields[1];
         c->undo = fields[2];
+        if (strncmp(c->undo, "grown:", 6) == 0) {
+            DIR* dir = opendir(c->undo + 6);
+            if (dir == NULL)
+                die("can't open", c->undo + 6);
+            struct dirent* e;
+            while ((e = readdir(dir)) != NULL) {
+                struct stat st;
+                if (e->d_name[0] == '.' || fstatat(dirfd(dir), e->d_name, &st, 0) != 0 ||
+                    !S_ISREG(st.st_mode))
+                    continue;
+                if (c->kept_count == MAX_KEPT)
+                    die("too many files in", c->undo + 6);
+                snprintf(c->kept[c->kept_count].name, sizeof c->kept[0].name, "%s", e->d_name);
+                c->kept[c->kept_count++].size = st.st_size;
+            }
+            closedir(dir);
+        }
         for (int i = 3; i < n; i++)
             c->argv[i - 3] = fields[i];
         c->argv[n - 3] = NULL;
@@ -132,6 +162,35 @@ undo(const struct command* c)
         closedir(dir);
         if (removed == 0)
             die("the run left no file in", dir_name);
+    } else if (strncmp(c->undo, "grown:", 6) == 0) {
+        const char* dir_name = c->undo + 6;
+        DIR* dir = opendir(dir_name);
+        if (dir == NULL)
+            die("can't open", dir_name);
+        int removed = 0;
+        struct dirent* e;
+        while ((e = readdir(dir)) != NULL) {
+            struct stat st;
+            if (e->d_name[0] == '.' || fstatat(dirfd(dir), e->d_name, &st, 0) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+            int k = 0;
+            while (k < c->kept_count && strcmp(c->kept[k].name, e->d_name) != 0)
+                k++;
+            if (k == c->kept_count) {
+                if (unlinkat(dirfd(dir), e->d_name, 0) != 0)
+                    die("can't remove a file in", dir_name);
+                removed++;
+            } else if (st.st_size != c->kept[k].size) {
+                int fd = openat(dirfd(dir), e->d_name, O_WRONLY);
+                if (fd < 0 || ftruncate(fd, c->kept[k].size) != 0)
+                    die("can't cut back a file in", dir_name);
+                close(fd);
+            }
+        }
+        closedir(dir);
+        if (removed == 0)
+            die("the run left no new file in", dir_name);
     }
 }
 
