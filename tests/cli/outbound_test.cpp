@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -316,6 +317,63 @@ TEST_F(Outbound, ASignalLeavesTheOutboundAsItWas)
         close(fd);
         EXPECT_EQ(outbound_files(), std::vector<std::string>{"out/00fa0001.flo"});
         EXPECT_EQ(read_bytes(tmp / "out" / "00fa0001.flo"), "/files/kept.zip\n");
+    }
+}
+
+// Writes to any file but the standard streams fail as on a full disk.
+std::vector<denied_call>
+full_disk()
+{
+    std::vector<denied_call> calls;
+    for (int fd = 3; fd < 16; ++fd)
+        calls.push_back({SYS_write, ENOSPC, 0, 0xFFFFFFFFu, static_cast<std::uint32_t>(fd)});
+    return calls;
+}
+
+struct fault_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<denied_call> calls;
+    std::string err; // after the notice of the own address
+};
+
+// A failing step of the outbound write, as a file system or kernel would
+// fail it, leaves the outbound as it was: no packet, no flag, the flow file
+// and the packets already there untouched.
+TEST_F(Outbound, AFailingStepLeavesTheOutboundAsItWas)
+{
+    SKIP_UNLESS(capability::denied_calls);
+    const std::string sep = dir_separator();
+    // clang-format off
+    const fault_case cases[] = {
+        {"the flow file cannot be put in place", {"-D2:250/1"},
+         {{SYS_rename, EIO}, {SYS_renameat, EIO}, {SYS_renameat2, EIO}},
+         "Error: Can't write file out" + sep + "00fa0001.flo\n"},
+        {"nothing reaches the disk", {"-D2:250/1"},
+         {{SYS_fsync, EIO}, {SYS_fdatasync, EIO}},
+         "Error: Can't write a packet in out" + sep + "\n"},
+        {"the disk is full", {"-D2:250/1", "-Ft.txt"}, full_disk(),
+         "Error: Can't write a packet in out" + sep + "\n"},
+        {"the zone's directory cannot be made", {"-D3:1/2"},
+         {{SYS_mkdir, EACCES}, {SYS_mkdirat, EACCES}},
+         "Error: Can't create directory out.003" + sep + "\n"},
+    };
+    // clang-format on
+    write_bytes(tmp / "t.txt", std::string(100000, 't'));
+    write_bytes(tmp / "out" / "00fa0001.flo", "^/elsewhere/11111111.pkt\n");
+    write_bytes(tmp / "out" / "11111111.pkt", "a packet of an earlier run");
+    const std::vector<std::string> before = outbound_files();
+    for (const fault_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "-Pout");
+        const run_result r = run(args, {.env = {"ADDRESS=2:250/12"}, .in_child = failing(c.calls)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, accepted + c.err);
+        EXPECT_EQ(outbound_files(), before);
+        EXPECT_EQ(read_bytes(tmp / "out" / "00fa0001.flo"), "^/elsewhere/11111111.pkt\n");
+        EXPECT_EQ(read_bytes(tmp / "out" / "11111111.pkt"), "a packet of an earlier run");
+        EXPECT_EQ(read_bytes(tmp / "t.txt"), std::string(100000, 't'));
     }
 }
 
