@@ -11,6 +11,7 @@
 #include "platform/dir_scan.h"
 #include "platform/outbound_files.h"
 #include "platform/platform_text.h"
+#include "platform/signals.h"
 #include "platform/staged_file.h"
 #include "platform/streams.h"
 #include "settings.h"
@@ -245,9 +246,13 @@ packet_run::publish(staged_packet& pkt)
         const std::string path = dir + name;
         switch (pkt.file.publish(path.c_str())) {
         case publish_result::published:
-        case publish_result::published_twice:
+        case publish_result::published_twice: {
+            // Until the flow file lists it, the packet is ours to remove.
+            const signal_hold hold;
             packet_path = path;
+            pending_set(pending_kind::unlisted, path.c_str(), -1);
             return 0;
+        }
         case publish_result::exists:
             continue;
         case publish_result::failed:
@@ -309,8 +314,14 @@ packet_run::write()
         return -1;
     if (list_in_flow_file() != 0) {
         // Listed nowhere, the packet would never be sent: it goes.
+        const signal_hold hold;
         std::remove(packet_path.c_str());
+        pending_clear(pending_kind::unlisted);
         return -1;
+    }
+    {
+        const signal_hold hold;
+        pending_clear(pending_kind::unlisted);
     }
     const std::string dir = files.dirs.empty() ? settings.outbound : files.dirs.back();
     std::int16_t rc = 0;

@@ -26,7 +26,7 @@ struct pending_entry {
     char path[pending_path_max];
 };
 
-pending_entry g_pending[4];
+pending_entry g_pending[5];
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "a signal handler may touch only lock-free atomics");
@@ -80,8 +80,8 @@ pending_clear(pending_kind kind)
 void
 remove_pending_files()
 {
-    for (pending_kind kind :
-         {pending_kind::claim, pending_kind::temp, pending_kind::replacing, pending_kind::busy}) {
+    for (pending_kind kind : {pending_kind::claim, pending_kind::temp, pending_kind::replacing,
+                              pending_kind::unlisted, pending_kind::busy}) {
         pending_entry& e = entry(kind);
         if (e.armed.exchange(false))
             staged_sys::remove_pending_file(e.path, e.fd.exchange(-1), kind == pending_kind::claim);

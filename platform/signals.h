@@ -20,6 +20,7 @@ enum class pending_kind {
     claim,     // a partial copy under the final name, while it is being filled
     busy,      // the busy flag of a node in an outbound
     replacing, // the new file of replace_file, before it has its name
+    unlisted,  // a complete file that nothing refers to yet (a packet before its flow line)
 };
 
 /// Records that path (with its open descriptor fd, or -1) is ours to remove
