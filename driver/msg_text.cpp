@@ -41,17 +41,25 @@ std::int16_t
 put_control_lines(msg_body& b, const run_settings& settings, std::time_t when, std::uint32_t serial,
                   std::size_t& serial_at)
 {
-    if (point != 0 && b.put_line("\001FMPT %d\r", point) != 0)
-        return -1;
-    if (settings.dest_point != 0 && b.put_line("\001TOPT %d\r", settings.dest_point) != 0)
-        return -1;
-    if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", settings.dest_zone, settings.dest_net,
-                   settings.dest_node, zone, net, node) != 0)
-        return -1;
+    // Echomail names its area first and has no netmail routing lines.
+    if (!settings.area.empty()) {
+        if (b.put_line("AREA:%s\r", settings.area.c_str()) != 0)
+            return -1;
+    } else {
+        if (point != 0 && b.put_line("\001FMPT %d\r", point) != 0)
+            return -1;
+        if (settings.dest_point != 0 && b.put_line("\001TOPT %d\r", settings.dest_point) != 0)
+            return -1;
+        if (b.put_line("\001INTL %d:%d/%d %d:%d/%d\r", settings.dest_zone, settings.dest_net,
+                       settings.dest_node, zone, net, node) != 0)
+            return -1;
+    }
     if (b.put_line("\001MSGID: %d:%d/%d.%d %s\r", zone, net, node, point,
                    format_serial(serial).text) != 0)
         return -1;
     serial_at = b.size() - serial_length - 1; // the digits, then the CR that ends the line
+    if (!settings.reply.empty() && b.put_line("\001REPLY: %s\r", settings.reply.c_str()) != 0)
+        return -1;
     if (b.put_line("\001PID: %s %s\r", t_prod, t_ver) != 0)
         return -1;
     if (settings.auxattr != 0) {
@@ -74,6 +82,56 @@ put_control_lines(msg_body& b, const run_settings& settings, std::time_t when, s
     return 0;
 }
 
+std::string
+origin_line(const run_settings& settings)
+{
+    std::string own = std::to_string(zone);
+    own.append(":").append(std::to_string(net)).append("/").append(std::to_string(node));
+    if (point != 0)
+        own.append(".").append(std::to_string(point));
+    std::string line = " * Origin: ";
+    if (settings.origin.empty())
+        line.append(t_prod).append(" at ").append(own);
+    else
+        line.append(settings.origin);
+    return line.append(" (").append(own).append(")");
+}
+
+namespace {
+
+// The tear line, the origin line, and the systems that have seen the
+// message and the path it took, in net/node form: the own node and the
+// uplink; a net is written once for the nodes after it.
+std::int16_t
+put_echomail_end(msg_body& b, const run_settings& settings)
+{
+    if (b.put_tear_line(t_prod, t_ver) != 0 || b.put(origin_line(settings) + "\r") != 0)
+        return -1;
+    std::pair<int, int> seen[2] = {
+        {net,               node              },
+        {settings.dest_net, settings.dest_node}
+    };
+    if (seen[1] < seen[0])
+        std::swap(seen[0], seen[1]);
+    std::string seen_by = "SEEN-BY:";
+    int last_net = -1;
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && seen[1] == seen[0])
+            break;
+        seen_by += " ";
+        if (seen[i].first != last_net)
+            seen_by += std::to_string(seen[i].first) + "/";
+        seen_by += std::to_string(seen[i].second);
+        last_net = seen[i].first;
+    }
+    return b.put(seen_by + "\r") == 0 && b.put_line("\001PATH: %d/%d\r", static_cast<int>(net),
+                                                    static_cast<int>(node)) == 0
+               ? 0
+               : -1;
+}
+
+} // namespace
+
 msg_body::text_result
 put_text_and_tear(msg_body& b, const run_settings& settings, std::FILE* text,
                   unsigned long long& nul_at)
@@ -85,6 +143,9 @@ put_text_and_tear(msg_body& b, const run_settings& settings, std::FILE* text,
         if (r != msg_body::text_result::copied)
             return r;
     }
+    if (!settings.area.empty())
+        return put_echomail_end(b, settings) == 0 ? msg_body::text_result::copied
+                                                  : msg_body::text_result::write_failed;
     if (settings.is_from_file != 0 && b.put_tear_line(t_prod, t_ver) != 0)
         return msg_body::text_result::write_failed;
     return msg_body::text_result::copied;

@@ -50,6 +50,10 @@ std::int16_t put_control_lines(msg_body& b, const run_settings& settings, std::t
 msg_body::text_result put_text_and_tear(msg_body& b, const run_settings& settings, std::FILE* text,
                                         unsigned long long& nul_at);
 
+/// The origin line of echomail: " * Origin: <text> (<own address>)", the
+/// text from -G or one that names the node.
+std::string origin_line(const run_settings& settings);
+
 /// Deletes a '#' text as the very file that was read, once its message is
 /// safe; what keeps it is said as a warning.
 void remove_hash_text(msg_text& text);

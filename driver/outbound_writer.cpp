@@ -194,7 +194,9 @@ packet_run::stage(staged_packet& pkt, msg_text& text)
     fix_date_at(date, pkt.when);
     unsigned major = 0, minor = 0;
     version_numbers(major, minor);
-    const std::uint16_t attrib = settings.attrib == attrib_unset ? attr_default : settings.attrib;
+    // Echomail is for everybody: it is Private only when asked to be.
+    const std::uint16_t unset = settings.area.empty() ? attr_default : 0;
+    const std::uint16_t attrib = settings.attrib == attrib_unset ? unset : settings.attrib;
 
     staged_sink sink(pkt.file);
     msg_body b(sink);

@@ -3,6 +3,7 @@
 #include "address/address.h"
 #include "console.h"
 #include "file_list.h"
+#include "msg_text.h"
 #include "msg_writer.h"
 #include "outbound_writer.h"
 #include "param_file.h"
@@ -160,6 +161,35 @@ take_environment(run_settings& settings)
     return true;
 }
 
+// Echomail: it goes as a packet to its uplink (-D), to All unless -T says
+// otherwise, with an origin line that fits its 79 characters. False after
+// the error.
+bool
+finish_echomail(run_settings& settings, bool to_outbound)
+{
+    if (settings.area.empty())
+        return true;
+    if (!to_outbound) {
+        print_diagnostic("Error: Echomail (-E) goes as a packet: give the outbound with -P or "
+                         "OUTBOUND\n");
+        return false;
+    }
+    if (settings.via_zone != -1) {
+        print_diagnostic("Error: Echomail goes to its uplink (-D); -V is for netmail\n");
+        return false;
+    }
+    if (zone == -1)
+        return true; // said as the missing address
+    if (const std::string line = origin_line(settings); line.size() > origin_line_max) {
+        print_diagnostic("Error: The origin line is longer than %u characters: %s\n",
+                         static_cast<unsigned>(origin_line_max), line.c_str());
+        return false;
+    }
+    if (!settings.dest_user_given)
+        std::strcpy(settings.dest_user, "All");
+    return true;
+}
+
 // Outbound mode: the outbound as the run uses it. False after the error.
 bool
 finish_outbound(run_settings& settings)
@@ -261,7 +291,8 @@ scrivox_main(int num, char** args)
     // The outbound, where one is given, takes the message instead of the
     // netmail directory.
     const bool to_outbound = platform_traits::writes_outbound && !settings.outbound.empty();
-    if (!(to_outbound ? finish_outbound(settings) : finish_directory(settings)) ||
+    if (!finish_echomail(settings, to_outbound) ||
+        !(to_outbound ? finish_outbound(settings) : finish_directory(settings)) ||
         !finish_message_fields(settings))
         return 2;
     switch (to_outbound ? do_packet(settings) : do_msg(settings)) {

@@ -54,7 +54,17 @@ struct run_settings {
     bool outbound_from_env = false; // outbound is the value of OUTBOUND: no -P replaced it
     std::int16_t via_zone = -1, via_net = 0, via_node = 0, via_point = 0; // -V; zone -1: none
     std::string password; // -W: the packet password, at most password_max characters
+
+    // Echomail and replies.
+    std::string area;             // -E: the echo area; empty for netmail
+    std::string origin;           // -G: the origin line's text; empty for the default
+    std::string reply;            // -R: the MSGID of the message replied to; empty for none
+    bool dest_user_given = false; // a -T was seen (echomail goes to All without one)
 };
+
+constexpr std::size_t area_max = 60;        // an area tag that tossers keep whole
+constexpr std::size_t origin_line_max = 79; // " * Origin: text (address)"
+constexpr std::size_t msgid_max = 80;       // the MSGID text of a reply
 
 constexpr std::size_t password_max = 8; // the packet header's field
 

@@ -9,6 +9,7 @@
 #include "support/ascii.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -147,11 +148,37 @@ set_password(const char* value, run_settings& settings)
     return 0;
 }
 
+// -E: an area tag as tossers take it: printable, without blanks, not too
+// long for their area lists.
+std::int16_t
+set_area(const char* value, run_settings& settings)
+{
+    const std::size_t n = std::strlen(value);
+    bool plain = n > 0 && n <= area_max;
+    for (std::size_t i = 0; plain && i < n; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        plain = c > ' ' && c < 0x7F;
+    }
+    if (!plain) {
+        print_diagnostic("Error: Area name %s is not one that tossers take (at most %u printable "
+                         "characters, no blanks)\n",
+                         value, static_cast<unsigned>(area_max));
+        return -1;
+    }
+    settings.area = value;
+    return 0;
+}
+
 // -P, -V and -W: outbound mode, where the build has it.
 std::int16_t
 set_outbound_switch(const char* arg, run_settings& settings)
 {
     switch (scrivox::ascii_upper(arg[1])) {
+    case 'E':
+        return set_area(arg + 2, settings);
+    case 'G':
+        settings.origin = arg + 2;
+        return 0;
     case 'P':
         return set_outbound(arg, settings);
     case 'V':
@@ -160,6 +187,35 @@ set_outbound_switch(const char* arg, run_settings& settings)
     default:
         return set_password(arg + 2, settings);
     }
+}
+
+// -R: the MSGID of the message replied to, whole: its origin (an address,
+// or another text without blanks), one blank, and a serial of eight
+// hexadecimal digits.
+bool
+is_msgid(std::string_view id)
+{
+    const std::size_t blank = id.find(' ');
+    if (id.size() > msgid_max || blank == 0 || blank == std::string_view::npos ||
+        id.size() - blank - 1 != 8)
+        return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const auto c = static_cast<unsigned char>(id[i]);
+        if (i < blank ? c <= ' ' || c >= 0x7F : i > blank && scrivox::ascii_hex_value(id[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::int16_t
+set_reply(const char* value, run_settings& settings)
+{
+    if (!is_msgid(value)) {
+        print_diagnostic("Error: Not a MSGID (as \"2:250/2 5f3a1b2c\"): %s\n", value);
+        return -1;
+    }
+    settings.reply = value;
+    return 0;
 }
 
 // -Z: a value would look like an offset given by hand, which is not taken.
@@ -199,6 +255,8 @@ parse_param(const char* arg, run_settings& settings)
         return 0;
     case 'O':
         return set_address(arg + 2, zone, net, node, point, "origination ");
+    case 'E':
+    case 'G':
     case 'P':
     case 'V':
     case 'W':
@@ -207,12 +265,15 @@ parse_param(const char* arg, run_settings& settings)
             return -1;
         }
         return set_outbound_switch(arg, settings);
+    case 'R':
+        return set_reply(arg + 2, settings);
     case 'S':
         settings.sbj_given = arg + 2;
         copy_limited(settings.sbj, arg + 2, subject_max);
         return 0;
     case 'T':
         copy_limited(settings.dest_user, arg + 2, name_max);
+        settings.dest_user_given = true;
         return 0;
     case 'U':
         copy_limited(settings.user, arg + 2, name_max);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -320,16 +321,6 @@ TEST_F(Outbound, ASignalLeavesTheOutboundAsItWas)
     }
 }
 
-// Writes to any file but the standard streams fail as on a full disk.
-std::vector<denied_call>
-full_disk()
-{
-    std::vector<denied_call> calls;
-    for (int fd = 3; fd < 16; ++fd)
-        calls.push_back({SYS_write, ENOSPC, 0, 0xFFFFFFFFu, static_cast<std::uint32_t>(fd)});
-    return calls;
-}
-
 struct fault_case {
     const char* what;
     std::vector<std::string> args;
@@ -352,14 +343,11 @@ TEST_F(Outbound, AFailingStepLeavesTheOutboundAsItWas)
         {"nothing reaches the disk", {"-D2:250/1"},
          {{SYS_fsync, EIO}, {SYS_fdatasync, EIO}},
          "Error: Can't write a packet in out" + sep + "\n"},
-        {"the disk is full", {"-D2:250/1", "-Ft.txt"}, full_disk(),
-         "Error: Can't write a packet in out" + sep + "\n"},
         {"the zone's directory cannot be made", {"-D3:1/2"},
          {{SYS_mkdir, EACCES}, {SYS_mkdirat, EACCES}},
          "Error: Can't create directory out.003" + sep + "\n"},
     };
     // clang-format on
-    write_bytes(tmp / "t.txt", std::string(100000, 't'));
     write_bytes(tmp / "out" / "00fa0001.flo", "^/elsewhere/11111111.pkt\n");
     write_bytes(tmp / "out" / "11111111.pkt", "a packet of an earlier run");
     const std::vector<std::string> before = outbound_files();
@@ -373,8 +361,26 @@ TEST_F(Outbound, AFailingStepLeavesTheOutboundAsItWas)
         EXPECT_EQ(outbound_files(), before);
         EXPECT_EQ(read_bytes(tmp / "out" / "00fa0001.flo"), "^/elsewhere/11111111.pkt\n");
         EXPECT_EQ(read_bytes(tmp / "out" / "11111111.pkt"), "a packet of an earlier run");
-        EXPECT_EQ(read_bytes(tmp / "t.txt"), std::string(100000, 't'));
     }
+}
+
+// A packet that a file size limit (as a full disk) stops leaves nothing; the
+// text stays.
+TEST_F(Outbound, APacketThatCannotBeWrittenWholeLeavesNothing)
+{
+    SKIP_UNLESS(capability::file_size_limit);
+    write_bytes(tmp / "t.txt", std::string(100000, 't'));
+    write_bytes(tmp / "out" / "00fa0001.flo", "^/elsewhere/11111111.pkt\n");
+    const run_result r =
+        run({"-Pout", "-D2:250/1", "-F#t.txt"}, {.env = {"ADDRESS=2:250/12"}, .in_child = [] {
+                                                     const rlimit lim{50000, 50000};
+                                                     setrlimit(RLIMIT_FSIZE, &lim);
+                                                 }});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, accepted + "Error: Can't write a packet in out" + dir_separator() + "\n");
+    EXPECT_EQ(outbound_files(), std::vector<std::string>{"out/00fa0001.flo"});
+    EXPECT_EQ(read_bytes(tmp / "out" / "00fa0001.flo"), "^/elsewhere/11111111.pkt\n");
+    EXPECT_EQ(read_bytes(tmp / "t.txt"), std::string(100000, 't'));
 }
 
 // A build without outbound mode refuses -P rather than write a message

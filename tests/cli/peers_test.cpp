@@ -92,7 +92,11 @@ AKA 2:250/1.0
 AKA 2:250/1.5
 AKA 3:100/200.0
 ROUTE "1:*/*.*" "1:2/3.0" 2:250/1.0
+IMPORTSEENBY
+NODE 2:250/12 "" ""
 NETMAIL "NETMAIL" 2:250/1.0 MSG "@/net"
+AREA "FIDOTEST" 2:250/1.0 MSG "@/fidotest"
+EXPORT 2:250/12
 )";
 
 class Peers : public scratch_test {
@@ -105,7 +109,7 @@ class Peers : public scratch_test {
         SKIP_UNLESS(capability::crashmail);
         binkd = program_on_path("binkd");
         for (const char* node : {"A", "B"})
-            for (const char* d : {"out", "in", "tmp", "net", "pkt"})
+            for (const char* d : {"out", "in", "tmp", "net", "pkt", "fidotest"})
                 fs::create_directories(tmp / node / d);
         write_bytes(tmp / "B" / "net" / "1.msg", ""); // crashmail's high-water mark
         port_a = free_port();
@@ -201,6 +205,8 @@ TEST_F(Peers, BinkdCarriesThePacketsAndCrashmailTossesThem)
     send({"-D2:250/1", "-Bf", "-Sreport.zip", "-F-"});
     send({"-D2:250/1", "-SEight_bits", "-CLATIN-1", "-Fgruss.txt"});
     send({"-D2:250/1", "-SHeld_for_pickup", "-Bh", "-F-"});
+    send({"-D2:250/1", "-EFIDOTEST", "-SWeekly_rules", "-GThe test node", "-F-"});
+    send({"-D2:250/1", "-SA_reply", "-R2:250/1 5f3a1b2c", "-F-"});
     // A calls B for what is not held; B calls A for what A holds for it.
     session("B", port_b, "A", {"2:250/1", "2:250/1.5", "3:100/200"});
     session("A", port_a, "B", {"2:250/12"});
@@ -235,6 +241,28 @@ TEST_F(Peers, BinkdCarriesThePacketsAndCrashmailTossesThem)
                   std::string::npos)
             << m.body;
     }
+    if (got.count("A reply") == 1) {
+        EXPECT_TRUE(has_line(got.at("A reply").control_lines, "REPLY: 2:250/1 5f3a1b2c"));
+    }
+    // The echomail is in B's area, with the lines as written, and B's own
+    // node added to its SEEN-BY and PATH.
+    std::vector<stored_message> echo;
+    for (const fs::directory_entry& e : fs::directory_iterator(tmp / "B" / "fidotest"))
+        if (const std::optional<stored_message> m = parse_stored_message(read_bytes(e.path())))
+            echo.push_back(*m);
+    ASSERT_EQ(echo.size(), 1u) << log;
+    const stored_message& post = echo[0];
+    EXPECT_EQ(post.subject, "Weekly rules");
+    EXPECT_EQ(post.to, "All");
+    EXPECT_FALSE(has_line(post.control_lines, "INTL 2:250/1 2:250/12"));
+    EXPECT_TRUE(post.control_lines.at(0).starts_with("MSGID: 2:250/12.0 "));
+    EXPECT_NE(post.body.find("the text\r\r--- Scrivox " SCRIVOX_VERSION "\r"
+                             " * Origin: The test node (2:250/12)\r"),
+              std::string::npos)
+        << post.body;
+    EXPECT_NE(post.body.find("SEEN-BY: 250/1 12"), std::string::npos) << post.body;
+    EXPECT_NE(post.body.find("\x01PATH: 250/12 1\r"), std::string::npos) << post.body;
+
     // The hub routed the message on to zone 1, its INTL as written.
     bool routed = false;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(tmp / "B"))
