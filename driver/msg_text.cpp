@@ -7,6 +7,7 @@
 #include "path_check.h"
 #include "platform/local_zone.h"
 #include "platform/streams.h"
+#include "platform_traits.h"
 #include "settings.h"
 
 std::int16_t
@@ -37,12 +38,23 @@ open_text(const run_settings& settings, msg_text& text)
     return 0;
 }
 
+namespace {
+
+// Only builds with outbound mode write echomail: the others carry none of it.
+bool
+echomail(const run_settings& settings)
+{
+    return platform_traits::writes_outbound && !settings.area.empty();
+}
+
+} // namespace
+
 std::int16_t
 put_control_lines(msg_body& b, const run_settings& settings, std::time_t when, std::uint32_t serial,
                   std::size_t& serial_at)
 {
     // Echomail names its area first and has no netmail routing lines.
-    if (!settings.area.empty()) {
+    if (echomail(settings)) {
         if (b.put_line("AREA:%s\r", settings.area.c_str()) != 0)
             return -1;
     } else {
@@ -143,7 +155,7 @@ put_text_and_tear(msg_body& b, const run_settings& settings, std::FILE* text,
         if (r != msg_body::text_result::copied)
             return r;
     }
-    if (!settings.area.empty())
+    if (echomail(settings))
         return put_echomail_end(b, settings) == 0 ? msg_body::text_result::copied
                                                   : msg_body::text_result::write_failed;
     if (settings.is_from_file != 0 && b.put_tear_line(t_prod, t_ver) != 0)

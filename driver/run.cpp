@@ -167,7 +167,7 @@ take_environment(run_settings& settings)
 bool
 finish_echomail(run_settings& settings, bool to_outbound)
 {
-    if (settings.area.empty())
+    if (!platform_traits::writes_outbound || settings.area.empty())
         return true;
     if (!to_outbound) {
         print_diagnostic("Error: Echomail (-E) goes as a packet: give the outbound with -P or "
