@@ -42,6 +42,7 @@ const char usage_text[] =
     "                -N<netmail directory>\n"
     "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
     "                -Z  (TZUTC line: the offset of local time from UTC)\n"
+    "                -R<msgid>  (REPLY line: the MSGID of the message answered)\n"
     "%s"
     "                --help, -?, /?  (this text)   --version  (the version)\n"
     "\n"
@@ -65,7 +66,9 @@ blanks_for_underscores(char* s)
 const char outbound_switches[] =
     "                -P<outbound>  (a packet in a mailer's outbound instead of -N)\n"
     "                -V<via address>  (the packet goes through that node)\n"
-    "                -W<packet password>\n";
+    "                -W<packet password>\n"
+    "                -E<area>  (echomail to that area, through the uplink -D)\n"
+    "                -G<origin text>  (the echomail's origin line)\n";
 const char outbound_note[] = "   -  Outbound may be defined by environment variable \"OUTBOUND\"\n";
 
 const char copyright[] = "Copyright (c) 2026 The Scrivox developers";

@@ -12,7 +12,9 @@ namespace {
 const std::string outbound_switches =
     "                -P<outbound>  (a packet in a mailer's outbound instead of -N)\n"
     "                -V<via address>  (the packet goes through that node)\n"
-    "                -W<packet password>\n";
+    "                -W<packet password>\n"
+    "                -E<area>  (echomail to that area, through the uplink -D)\n"
+    "                -G<origin text>  (the echomail's origin line)\n";
 const std::string outbound_note =
     "   -  Outbound may be defined by environment variable \"OUTBOUND\"\n";
 
@@ -31,7 +33,8 @@ usage_head()
            "                -T<to user name>\n"
            "                -N<netmail directory>\n"
            "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
-           "                -Z  (TZUTC line: the offset of local time from UTC)\n" +
+           "                -Z  (TZUTC line: the offset of local time from UTC)\n"
+           "                -R<msgid>  (REPLY line: the MSGID of the message answered)\n" +
            (program_is_dos() ? "" : outbound_switches) +
            "                --help, -?, /?  (this text)   --version  (the version)\n"
            "\n"
