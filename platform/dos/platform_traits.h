@@ -6,10 +6,11 @@
 
 namespace platform_traits {
 
-// DOS paths have at most 80 characters; a line of a parameter file at most
-// what the small heap can spare.
+// DOS paths have at most 80 characters (a staged file's, its 8.3 name
+// included, 92 at most); a line of a parameter file at most what the small
+// heap can spare.
 inline constexpr std::size_t message_io_size = 2 * 1024;
-inline constexpr std::size_t pending_path_size = 128;
+inline constexpr std::size_t pending_path_size = 96;
 inline constexpr std::size_t param_line_max = 511;
 
 /// Whether the programs write packets into a mailer's outbound (-P) (the 64 KB segment has no room
