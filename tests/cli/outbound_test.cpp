@@ -373,6 +373,9 @@ TEST_F(Outbound, APacketThatCannotBeWrittenWholeLeavesNothing)
     write_bytes(tmp / "out" / "00fa0001.flo", "^/elsewhere/11111111.pkt\n");
     const run_result r =
         run({"-Pout", "-D2:250/1", "-F#t.txt"}, {.env = {"ADDRESS=2:250/12"}, .in_child = [] {
+                                                     // wine, unlike the program, leaves it
+                                                     // at its default
+                                                     std::signal(SIGXFSZ, SIG_IGN);
                                                      const rlimit lim{50000, 50000};
                                                      setrlimit(RLIMIT_FSIZE, &lim);
                                                  }});
