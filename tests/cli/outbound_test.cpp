@@ -388,11 +388,12 @@ TEST_F(Outbound, APacketThatCannotBeWrittenWholeLeavesNothing)
 
 // A build without outbound mode refuses -P rather than write a message
 // where no mailer looks.
-TEST(OutboundRefused, ByTheDosPrograms)
+using OutboundRefused = scratch_test;
+
+TEST_F(OutboundRefused, ByTheDosPrograms)
 {
     SKIP_UNLESS(capability::dos_program);
-    const fs::path dir = fs::temp_directory_path();
-    const run_result r = run_program({"-Pout", "-D2:250/1"}, {.cwd = dir, .env = node_env});
+    const run_result r = run({"-Pout", "-D2:250/1"}, {.env = node_env});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, accepted + "Error: This program writes no outbound packets: -Pout\n");
 }
