@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <random>
 #include <string>
 
 namespace {
@@ -207,7 +206,7 @@ packet_run::stage(staged_packet& pkt, msg_text& text)
     std::size_t serial_at = 0;
     unsigned long long nul_at = 0;
     // Without a message number, a serial from the clock takes 15 random bits.
-    const int num = 1 + static_cast<int>(std::random_device{}() % 32767);
+    const int num = 1 + static_cast<int>(random_number() % 32767);
     msg_body::text_result r = msg_body::text_result::write_failed;
     if (b.put(head) == 0 &&
         put_control_lines(b, settings, pkt.when, pkt.serial.for_message(pkt.when, num),
@@ -241,10 +240,10 @@ std::int16_t
 packet_run::publish(staged_packet& pkt)
 {
     const std::string dir = files.dirs.empty() ? settings.outbound : files.dirs.back();
-    std::random_device random;
     for (int tries = 0; tries < 100; ++tries) {
         char name[16];
-        std::snprintf(name, sizeof name, "%08x.pkt", static_cast<unsigned>(random()));
+        std::snprintf(name, sizeof name, "%08x.pkt",
+                      static_cast<unsigned>(random_number() & 0xFFFFFFFFu));
         const std::string path = dir + name;
         switch (pkt.file.publish(path.c_str())) {
         case publish_result::published:

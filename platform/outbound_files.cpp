@@ -12,6 +12,12 @@ make_dir(const char* path)
     return staged_sys::make_directory(path, true) ? 0 : -1;
 }
 
+std::uint64_t
+random_number()
+{
+    return staged_sys::random_bits();
+}
+
 bool
 is_directory(const char* path)
 {

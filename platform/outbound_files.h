@@ -8,6 +8,9 @@
 /// Makes the directory path unless it is one already. 0, or -1.
 std::int16_t make_dir(const char* path);
 
+/// 64 bits from the system's random source, for names nobody can foresee.
+std::uint64_t random_number();
+
 /// Whether path is a directory.
 bool is_directory(const char* path);
 
