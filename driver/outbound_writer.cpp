@@ -130,6 +130,11 @@ class packet_run {
 
   private:
     std::int16_t prepare_dirs();
+    // The directory of the next hop's files: its zone's or point's, or the outbound.
+    const std::string& node_dir() const
+    {
+        return files.dirs.empty() ? settings.outbound : files.dirs.back();
+    }
     std::int16_t take_flag();
     std::int16_t stage(staged_packet& pkt, msg_text& text);
     std::int16_t publish(staged_packet& pkt);
@@ -182,7 +187,7 @@ packet_run::take_flag()
 std::int16_t
 packet_run::stage(staged_packet& pkt, msg_text& text)
 {
-    const std::string dir = files.dirs.empty() ? settings.outbound : files.dirs.back();
+    const std::string& dir = node_dir();
     if (pkt.file.create(dir.c_str()) != 0) {
         print_diagnostic("Error: Can't create a packet in %s\n", dir.c_str());
         return -1;
@@ -239,7 +244,7 @@ packet_run::stage(staged_packet& pkt, msg_text& text)
 std::int16_t
 packet_run::publish(staged_packet& pkt)
 {
-    const std::string dir = files.dirs.empty() ? settings.outbound : files.dirs.back();
+    const std::string& dir = node_dir();
     for (int tries = 0; tries < 100; ++tries) {
         char name[16];
         std::snprintf(name, sizeof name, "%08x.pkt",
@@ -277,7 +282,7 @@ packet_run::list_in_flow_file()
     if (!contents.empty() && contents.back() != '\n')
         contents += '\n'; // its last line stays whole
     contents += flow_lines(settings, packet_path);
-    const std::string dir = files.dirs.empty() ? settings.outbound : files.dirs.back();
+    const std::string& dir = node_dir();
     if (replace_file(dir.c_str(), flow.c_str(), contents) != 0) {
         print_diagnostic("Error: Can't write file %s\n", flow.c_str());
         return -1;
@@ -324,7 +329,7 @@ packet_run::write()
         const signal_hold hold;
         pending_clear(pending_kind::unlisted);
     }
-    const std::string dir = files.dirs.empty() ? settings.outbound : files.dirs.back();
+    const std::string& dir = node_dir();
     std::int16_t rc = 0;
     if (sync_dir(dir.c_str()) != 0) {
         print_diagnostic("Warning: Can't sync directory %s: %s may not survive a crash\n",
