@@ -78,7 +78,7 @@ write_file(const fs::path& p, std::string_view bytes)
 // Applies the arguments as the run will, through the run's own function,
 // to learn which text file the run would open, without writing anything.
 // False when a parameter file or the text file would lie outside the
-// sandbox.
+// sandbox, or the run would write into an outbound.
 bool
 stays_in_sandbox(std::vector<char*>& args, run_settings& settings)
 {
@@ -87,6 +87,9 @@ stays_in_sandbox(std::vector<char*>& args, run_settings& settings)
             return false;
     unset_own_address();
     take_arguments(static_cast<int>(args.size()), args.data(), settings);
+    // Outbound mode writes where -P points, which may be anywhere.
+    if (!settings.outbound.empty())
+        return false;
     const std::string_view txt =
         std::string_view(settings.filename).substr(settings.filename.starts_with('#') ? 1 : 0);
     return inside_sandbox(txt);
@@ -169,6 +172,7 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
     else
         ::unsetenv("ADDRESS");
     ::unsetenv("MAIL");
+    ::unsetenv("OUTBOUND");
 
     const std::set<std::string> sandbox_before = names_in(".");
     const std::set<std::string> net_before = names_in("net");

@@ -16,10 +16,22 @@ LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
         const bool is_switch = line.size() >= 2 && (line[0] == '-' || line[0] == '/');
         const char letter = is_switch ? scrivox::ascii_upper(line[1]) : '\0';
         if (r == -1)
-            fuzz_check(letter == 'D' || letter == 'O' || letter == 'C' ||
-                           (letter == 'Z' && line.size() > 2) ||
-                           (letter == 'F' && line.substr(2) == "#-"),
-                       "only an address, a character set, -F#- or a value of -Z is refused");
+            fuzz_check(
+                letter == 'D' || letter == 'O' || letter == 'C' || letter == 'V' || letter == 'E' ||
+                    letter == 'R' || (letter == 'W' && line.size() > 2 + password_max) ||
+                    (letter == 'Z' && line.size() > 2) || (letter == 'F' && line.substr(2) == "#-"),
+                "only an address, a character set, an area, a MSGID, a long password, "
+                "-F#- or a value of -Z is refused");
+        if (letter == 'E' && r == 0)
+            fuzz_check(settings.area == line.substr(2) && !settings.area.empty() &&
+                           settings.area.size() <= area_max &&
+                           settings.area.find_first_of(" \t\r\n") == std::string::npos,
+                       "an area is taken whole, printable and without blanks");
+        if (letter == 'R' && r == 0)
+            fuzz_check(settings.reply == line.substr(2) && settings.reply.size() <= msgid_max,
+                       "a MSGID is taken whole");
+        if (letter == 'W' && r == 0)
+            fuzz_check(settings.password.size() <= password_max, "a password fits its field");
         if (letter == 'F' && r == 0)
             fuzz_check(settings.filename == line.substr(2) && settings.is_from_file == 1,
                        "a -F path is taken whole");
