@@ -5,7 +5,6 @@
 #include "platform/posix/at.h"
 
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -167,14 +166,6 @@ pause_us(long us)
     timespec ts{0, us * 1000};
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
-}
-
-std::uint32_t
-clock_ms()
-{
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 } // namespace lock_sys

@@ -4,7 +4,6 @@
 #include "platform/locked_file_sys.h"
 #include "platform/win32/path.h"
 
-#include <chrono>
 #include <windows.h>
 
 namespace {
@@ -91,14 +90,6 @@ void
 pause_us(long us)
 {
     ::Sleep(static_cast<DWORD>(us < 1000 ? 1 : us / 1000));
-}
-
-std::uint32_t
-clock_ms()
-{
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 } // namespace lock_sys
