@@ -50,6 +50,13 @@ memcmp(const void* a, const void* b, size_t n)
     return 0;
 }
 
+// The compiler's call for a memcmp whose result is only compared with 0.
+int
+bcmp(const void* a, const void* b, size_t n)
+{
+    return memcmp(a, b, n);
+}
+
 void*
 memchr(const void* p, int c, size_t n)
 {

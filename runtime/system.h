@@ -1,7 +1,7 @@
 // What the runtime asks of the system it runs on. The runtime itself (the
 // streams, the printf subset, strings, the clock and TZ, the heap, the C++
 // pieces) is the same on every target without a C library; each target's
-// folder (dos/) supplies these calls, with its start-up.
+// folder (dos/, os2/) supplies these calls, with its start-up.
 #pragma once
 
 #include <stdint.h>
@@ -19,6 +19,9 @@ struct local_clock {
     uint8_t month, day, hour, minute, second, hundredths;
 };
 local_clock read_clock();
+
+/// Where the heap lies: from start up to limit.
+void heap_area(uintptr_t& start, uintptr_t& limit);
 
 /// Ends the program at once with status, without flushing or running any
 /// destructor.

@@ -19,11 +19,4 @@ ring_bell(control_port& port, void (*on_count)(std::int16_t))
     port.write(static_cast<std::uint8_t>(port.read() & 0xFC));
 }
 
-void
-bell()
-{
-    if (control_port* port = system_control_port(); port != nullptr)
-        ring_bell(*port);
-}
-
 } // namespace scrivox

@@ -9,7 +9,7 @@ namespace scrivox {
 
 /// Sounds the PC speaker with the tone that timer channel 2 last got, for a
 /// time that depends on the processor's speed. Where the process may not use
-/// the system control port it does nothing.
+/// the system control port it does nothing; on OS/2 the system beeps.
 void bell();
 
 /// What bell does, on the given port: sets bits 0 and 1, busy-waits through

@@ -9,15 +9,13 @@
 
 namespace {
 
-// Where the run ends on Ctrl-C: the status of a run that a shell reports
-// as ended by SIGINT.
-constexpr std::uint8_t break_status = 130;
-
+// The status is 130 on Ctrl-C: that of a run that a shell reports as ended
+// by SIGINT.
 void
-end_on_break()
+end_on_break(std::uint8_t status)
 {
     remove_pending_files();
-    dosrt::end_now(break_status);
+    dosrt::end_now(status);
 }
 
 } // namespace

@@ -9,10 +9,6 @@ namespace dosrt {
 
 namespace {
 
-void (*g_handler)();
-int g_held;
-bool g_pending;
-
 void
 set_vector(uint8_t number, void (*handler)())
 {
@@ -31,26 +27,10 @@ fail_critical_errors()
 }
 
 void
-on_break(void (*handler)())
+on_break(void (*handler)(uint8_t status))
 {
-    g_handler = handler;
+    rt::set_break_handler(handler);
     set_vector(0x23, dosrt_int23);
-}
-
-void
-hold_break()
-{
-    ++g_held;
-}
-
-void
-release_break()
-{
-    if (g_held > 0 && --g_held == 0 && g_pending) {
-        g_pending = false;
-        if (g_handler != nullptr)
-            g_handler();
-    }
 }
 
 } // namespace dosrt
@@ -59,10 +39,5 @@ release_break()
 extern "C" void
 dosrt_break()
 {
-    if (dosrt::g_held > 0) {
-        dosrt::g_pending = true;
-        return;
-    }
-    if (dosrt::g_handler != nullptr)
-        dosrt::g_handler();
+    rt::take_break(130);
 }

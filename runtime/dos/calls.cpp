@@ -255,8 +255,19 @@ exec(const char* path, const uint8_t* tail, uint8_t& exit_code, uint8_t& how)
 
 } // namespace dosrt
 
+extern "C" char __bss_end[];
+extern "C" char __stack_bytes[];
+
 // The calls that the runtime asks of its system.
 namespace rt::sys {
+
+// Between bss and the stack at the top of the segment.
+void
+heap_area(uintptr_t& start, uintptr_t& limit)
+{
+    start = reinterpret_cast<uintptr_t>(__bss_end);
+    limit = 0xFFFCu - reinterpret_cast<uintptr_t>(__stack_bytes);
+}
 
 uint16_t
 close(uint16_t handle)

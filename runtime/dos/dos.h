@@ -86,12 +86,11 @@ uint16_t exec(const char* path, const uint8_t* tail, uint8_t& exit_code, uint8_t
 /// fails with an error code, and nobody is asked "Abort, Retry, Fail?".
 void fail_critical_errors();
 
-/// Ctrl-C and Ctrl-Break (int 23h) call on_break, which ends the program
-/// (with end_now) or returns to let it go on. While held (hold_break), a
-/// break is kept until release_break, which then calls on_break.
-void on_break(void (*handler)());
-void hold_break();
-void release_break();
+/// Ctrl-C and Ctrl-Break (int 23h) call handler (rt::set_break_handler
+/// tells how), with the status 130.
+void on_break(void (*handler)(uint8_t status));
+using rt::hold_break;
+using rt::release_break;
 
 using rt::local_seconds;
 using rt::unread_tz;

@@ -5,11 +5,7 @@
 
 extern "C" char* getenv(const char* name);
 
-extern "C" {
-int main(int argc, char** argv);
-extern void (*__init_array_start[])();
-extern void (*__init_array_end[])();
-}
+extern "C" int main(int argc, char** argv);
 
 namespace {
 
@@ -20,60 +16,6 @@ constexpr int max_words = 64;
 char g_tail[128];
 char* g_argv[max_words + 2];
 char g_program[] = "SCRIVOX";
-
-// Splits the command tail into words as DOS C libraries have always done:
-// blanks and tabs separate words, double quotes hold blanks in a word,
-// 2n backslashes before a quote stand for n and let it quote, 2n+1 for n
-// and a literal quote, and any other backslash for itself.
-int
-split_words(char* text)
-{
-    int argc = 0;
-    g_argv[argc++] = g_program;
-    char* in = text;
-    for (;;) {
-        while (*in == ' ' || *in == '\t')
-            ++in;
-        if (*in == '\0' || argc == max_words + 1)
-            break;
-        char* out = in;
-        g_argv[argc++] = out;
-        bool quoted = false;
-        for (;;) {
-            int slashes = 0;
-            while (*in == '\\') {
-                ++slashes;
-                ++in;
-            }
-            if (*in == '"') {
-                for (int i = 0; i < slashes / 2; ++i)
-                    *out++ = '\\';
-                if (slashes % 2 == 1) {
-                    *out++ = '"';
-                } else if (quoted && in[1] == '"') {
-                    *out++ = '"'; // "" inside quotes: a quote
-                    ++in;
-                } else {
-                    quoted = !quoted;
-                }
-                ++in;
-                continue;
-            }
-            for (int i = 0; i < slashes; ++i)
-                *out++ = '\\';
-            if (*in == '\0' || (!quoted && (*in == ' ' || *in == '\t')))
-                break;
-            *out++ = *in++;
-        }
-        const bool end = *in == '\0';
-        *out = '\0';
-        if (end)
-            break;
-        ++in;
-    }
-    g_argv[argc] = nullptr;
-    return argc;
-}
 
 // Copies the tail; true when it fills all that DOS keeps, so that the rest
 // of the line may have been dropped.
@@ -128,9 +70,7 @@ dosrt_start()
 {
     // First of all: the tail lies in the default DTA, which a search overwrites.
     const bool full = copy_tail();
-    rt_heap_init();
-    for (void (**f)() = __init_array_start; f != __init_array_end; ++f)
-        (*f)();
+    rt_start_up();
     char* words = g_tail;
     if (full) {
         // A cut line would run with what is left of its last switch (an
@@ -142,5 +82,5 @@ dosrt_start()
             exit(2);
         }
     }
-    exit(main(split_words(words), g_argv));
+    exit(main(rt_split_words(words, g_program, g_argv, max_words), g_argv));
 }
