@@ -22,7 +22,7 @@ class Attach : public netmail_test {
         fs::create_symlink("node_diff.zip", tmp / "a_link.zip");
         fs::create_symlink("gone.zip", tmp / "dangling.zip");
         write_bytes(tmp / "p.ini", "-Snode_diff.zip\n");
-        if (!program_is_windows() && !program_is_dos()) {
+        if (!program_is_windows() && !program_is_dos() && !program_is_os2()) {
             ASSERT_EQ(mkfifo((tmp / "pipe").c_str(), 0644), 0);
         }
     }

@@ -195,11 +195,12 @@ TEST_F(ControlLines, TzutcLineGivesTheOffsetOfTheHeaderDate)
     }
 }
 
-// DOS reads TZ in the POSIX form only: a zone name leaves local time taken
-// for UTC, which the run says, and no TZUTC line claims an offset of 0.
+// The runtime of DOS and OS/2 reads TZ in the POSIX form only: a zone name
+// leaves local time taken for UTC, which the run says, and no TZUTC line
+// claims an offset of 0.
 TEST_F(ControlLines, ATzThatCannotBeReadIsSaidAndClaimsNoOffset)
 {
-    SKIP_UNLESS(capability::dos_program);
+    SKIP_UNLESS(capability::own_runtime);
     std::vector<std::string> e = node_env;
     e.push_back("TZ=Europe/Berlin");
     const std::vector<std::string> k = kludges_of(write_msg({"-D2:250/1", "-Z"}, e));

@@ -8,6 +8,13 @@
 
 namespace {
 
+// Whether the usage text names the switches of outbound mode.
+bool
+writes_outbound()
+{
+    return lacking(capability::outbound_mode).empty();
+}
+
 // Outbound mode, where the build has it (not on DOS).
 const std::string outbound_switches =
     "                -P<outbound>  (a packet in a mailer's outbound instead of -N)\n"
@@ -35,13 +42,13 @@ usage_head()
            "                -C<charset>  (CHRS line: UTF-8, CP437, CP850, CP866, LATIN-1, ...)\n"
            "                -Z  (TZUTC line: the offset of local time from UTC)\n"
            "                -R<msgid>  (REPLY line: the MSGID of the message answered)\n" +
-           (program_is_dos() ? "" : outbound_switches) +
+           (writes_outbound() ? outbound_switches : "") +
            "                --help, -?, /?  (this text)   --version  (the version)\n"
            "\n"
            "   Notes:\n"
            "   -  Origin. address may be defined by environment variable \"ADDRESS\"\n"
            "   -  Netmail directory may be defined by environment variable \"MAIL\"\n" +
-           (program_is_dos() ? "" : outbound_note) +
+           (writes_outbound() ? outbound_note : "") +
            "   -  <inifile> may content switches separated by <CR>s\n"
            "   -  Parameters accepted in order: environment->inifile->switches.\n"
            "\n"
@@ -61,7 +68,7 @@ const std::string examples_dos =
 std::string
 usage()
 {
-    return usage_head() + (program_is_dos() ? examples_dos : examples_posix);
+    return usage_head() + (program_is_dos() || program_is_os2() ? examples_dos : examples_posix);
 }
 
 using Driver = scratch_test;

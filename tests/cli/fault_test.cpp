@@ -156,7 +156,7 @@ TEST_F(Fault, NetmailDirectoryVanishesWhileTheMessageIsWritten)
     EXPECT_EQ(wait_program(pid), 2);
     // A run that fails reports its failure alone, also when its MSGID serial
     // file went with the directory (a slow run under an emulator).
-    EXPECT_EQ(read_bytes(tmp / "log" / "out"),
+    EXPECT_EQ(strip_cr(read_bytes(tmp / "log" / "out")),
               banner + accepted + "Error: Can't create file net" + dir_separator() + "1.msg\n");
     EXPECT_EQ(list_dir(tmp), (std::vector<std::string>{"fifo", "log"})); // the '#' text stays
 }

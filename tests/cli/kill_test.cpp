@@ -69,7 +69,7 @@ using Kill = scratch_test;
 
 TEST_F(Kill, EveryMessageIsWholeAndNoTextGoesBeforeItsMessage)
 {
-    SKIP_UNLESS(capability::posix_signals);
+    SKIP_UNLESS(capability::stop_signals);
     constexpr int runs = 300;
     const fs::path net = tmp / "net";
     fs::create_directory(net);
@@ -147,8 +147,8 @@ TEST_F(Kill, EveryMessageIsWholeAndNoTextGoesBeforeItsMessage)
             EXPECT_GE(of, 0) << entry;
             EXPECT_TRUE(holders.insert(of).second) << "two messages for run " << of;
         } else {
-            // The program cannot clean up after SIGKILL: a temporary dot-file may stay.
-            EXPECT_EQ(entry[0], '.') << entry;
+            // The program cannot clean up after SIGKILL: a temporary file may stay.
+            EXPECT_TRUE(is_temporary_name(entry)) << entry;
             ++leftovers;
         }
     }

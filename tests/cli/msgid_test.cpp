@@ -188,8 +188,9 @@ TEST_F(Msgid, KeptSerialThatIsAheadOrUnusable)
     // clang-format on
     for (const kept_case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (program_is_dos() && std::string(c.what).find(" link") != std::string::npos)
-            continue; // DOS has no links; DOSBox shows the host's as plain files
+        if ((program_is_dos() || program_is_os2()) &&
+            std::string(c.what).find(" link") != std::string::npos)
+            continue; // DOS and OS/2 have no links; DOSBox and the loader show the host's as files
         if ((program_is_dos() || program_is_windows()) &&
             std::string(c.what).find("FIFO") != std::string::npos)
             continue; // a FIFO of the host is no file of theirs

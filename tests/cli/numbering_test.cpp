@@ -35,7 +35,7 @@ make_entry(const fs::path& dir, const std::string& entry)
 }
 
 // FIFOs and symbolic links: a Windows program meets neither on its own
-// system, and wine shows them as plain files; DOS has neither.
+// system, and wine shows them as plain files; DOS and OS/2 have neither.
 bool
 has_posix_entry(const std::vector<std::string>& entries)
 {
@@ -66,7 +66,7 @@ all_dos_names(const std::vector<std::string>& entries)
 bool
 foreign_entries(const std::vector<std::string>& entries)
 {
-    if ((program_is_windows() || program_is_dos()) && has_posix_entry(entries))
+    if ((program_is_windows() || program_is_dos() || program_is_os2()) && has_posix_entry(entries))
         return true;
     return program_is_dos() && !all_dos_names(entries);
 }

@@ -390,9 +390,10 @@ TEST_F(Outbound, APacketThatCannotBeWrittenWholeLeavesNothing)
 // where no mailer looks.
 using OutboundRefused = scratch_test;
 
-TEST_F(OutboundRefused, ByTheDosPrograms)
+TEST_F(OutboundRefused, ByTheDosAndOs2Programs)
 {
-    SKIP_UNLESS(capability::dos_program);
+    if (lacking(capability::outbound_mode).empty())
+        GTEST_SKIP() << "the program under test writes outbound packets";
     const run_result r = run({"-Pout", "-D2:250/1"}, {.env = node_env});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, accepted + "Error: This program writes no outbound packets: -Pout\n");

@@ -231,11 +231,14 @@ TEST_F(Safety, ReaderNeverSeesPartialMessage)
 
 TEST_F(Safety, InterruptedRunLeavesNoTemporaryFile)
 {
-    SKIP_UNLESS(capability::posix_signals);
+    SKIP_UNLESS(capability::stop_signals);
     SKIP_UNLESS(capability::fifo_text);
     fs::create_directory(tmp / "net");
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    std::vector<int> signals = {SIGTERM, SIGINT};
+    if (lacking(capability::posix_signals).empty())
+        signals.push_back(SIGHUP); // OS/2 has no hangup: its loader gives it as a request to end
+    for (int sig : signals) {
         SCOPED_TRACE(sig);
         const pid_t pid = spawn({"-D2:250/1", "-Ffifo"}, tmp, tmp / "out");
         const int fd = open_fifo_writer(tmp / "fifo");
@@ -366,7 +369,8 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
             run({"-D2:250/1", "-F#t.txt"}, {.env = node_env, .in_child = c.in_child});
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err,
-                  accepted + "Warning: Can't write to standard output; net/1.msg is written\n");
+                  accepted + "Warning: Can't write to standard output; net" + dir_separator() +
+                      "1.msg is written\n");
         EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
         EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("the report\r\n" + tear));
         EXPECT_FALSE(fs::exists(tmp / "t.txt")); // the message is safe on the disk

@@ -12,9 +12,12 @@ namespace {
 constexpr const char* names[] = {
     "the Windows programs",
     "the DOS programs",
+    "the OS/2 programs",
+    "the project's own runtime",
     "a reference build",
     "the bytes of the reference",
     "POSIX signals",
+    "signals that end a run",
     "a FIFO as the text",
     "standard input fed while the run waits",
     "a directory as standard input",
@@ -54,12 +57,16 @@ static_assert(static_cast<std::size_t>(capability::outbound_mode) + 1 == count);
 std::string
 why_lacking(capability cap)
 {
-    const bool win = program_is_windows(), dos = program_is_dos();
+    const bool win = program_is_windows(), dos = program_is_dos(), os2 = program_is_os2();
     switch (cap) {
     case capability::windows_program:
         return win ? "" : "the program under test is not one";
     case capability::dos_program:
         return dos ? "" : "the program under test is not one";
+    case capability::os2_program:
+        return os2 ? "" : "the program under test is not one";
+    case capability::own_runtime:
+        return dos || os2 ? "" : "the program under test runs on its system's C library";
     case capability::reference_build:
         return !reference_words().empty()
                    ? ""
@@ -68,6 +75,12 @@ why_lacking(capability cap)
     case capability::reference_bytes:
         return win ? "a Windows program names its files with another separator" : "";
     case capability::posix_signals:
+        if (os2)
+            return "OS/2 knows Ctrl-C, Ctrl-Break and a request to end, not POSIX signals and "
+                   "their dispositions (the loader gives SIGINT, SIGQUIT, SIGTERM and SIGHUP as "
+                   "those)";
+        [[fallthrough]];
+    case capability::stop_signals:
         return win   ? "a Windows program under wine"
                : dos ? "DOSBox without a keyboard delivers no Ctrl-C or Ctrl-Break, and a DOS "
                        "program ends with its session, not with a signal to the runner"
@@ -95,16 +108,17 @@ why_lacking(capability cap)
                    : "";
     case capability::posix_permissions:
     case capability::posix_groups:
-        if (win || dos)
-            return "not on Windows or DOS";
+        if (win || dos || os2)
+            return "not on Windows, DOS or OS/2";
         return cap == capability::posix_groups && geteuid() != 0 ? "changing groups needs root"
                                                                  : "";
     case capability::posix_locks:
         return win   ? "the lock of a Windows program is not a POSIX record lock"
                : dos ? "DOSBox's sharing modes do not meet POSIX record locks"
+               : os2 ? "the loader's sharing modes do not meet POSIX record locks"
                      : "";
     case capability::host_symlinks:
-        return win || dos ? "wine and DOSBox follow them to the file" : "";
+        return win || dos || os2 ? "wine, DOSBox and the OS/2 loader follow them to the file" : "";
     case capability::proc_files:
     case capability::dev_zero:
         return dos                                  ? "DOS has no such file"
@@ -126,7 +140,9 @@ why_lacking(capability cap)
     case capability::non_ascii_names:
         return dos ? "DOSBox shows such host names as other 8.3 names" : "";
     case capability::long_paths:
-        return dos ? "DOS paths hold at most 80 characters, its command line 126" : "";
+        return dos   ? "DOS paths hold at most 80 characters, its command line 126"
+               : os2 ? "OS/2 paths hold at most 260 characters"
+                     : "";
     case capability::empty_variables:
         return dos ? "the DOS shell's SET removes a variable instead" : "";
     case capability::host_paths_shown:
@@ -135,25 +151,28 @@ why_lacking(capability cap)
         return win   ? "the Windows sweep reads the change time, which cannot be set back: "
                        "Windows.TemporaryNamesAreUnpredictableAndLeftoversAreSwept moves the clock"
                : dos ? "the DOS names are SX??????.TMP (tests/dos/faults sweeps those)"
+               : os2 ? "the OS/2 names are SX??????.TMP (tests/os2/faults sweeps those)"
                      : "";
     case capability::preload:
         return program_takes_preload() ? ""
                                        : "a static program loads no library (the sanitizer build "
                                          "runs this)";
     case capability::denied_calls:
-        return why_no_denials();
+        return os2 ? "the calls are the loader's, of another architecture" : why_no_denials();
     case capability::strace:
         return why_no_strace();
     case capability::root:
         return geteuid() == 0 ? "" : "run the tests as root";
     case capability::linux_system:
-        return win || dos ? "the program under test is not a Linux program" : "";
+        return win || dos || os2 ? "the program under test is not a Linux program" : "";
     case capability::crashmail:
         return crashmail_program().empty() ? "not installed (apt-get install crashmail)" : "";
     case capability::binkd:
         return program_on_path("binkd").empty() ? "not installed (apt-get install binkd)" : "";
     case capability::outbound_mode:
-        return dos ? "the DOS programs refuse -P: the 64 KB segment has no room for it" : "";
+        return dos   ? "the DOS programs refuse -P: the 64 KB segment has no room for it"
+               : os2 ? "the OS/2 programs refuse -P: OS/2 has no rename that replaces a flow file"
+                     : "";
     }
     return "unknown";
 }

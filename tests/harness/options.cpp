@@ -69,8 +69,8 @@ take_program_options(int& argc, char** argv)
             argv[out++] = argv[i];
     }
     argc = out;
-    if (program_is_dos())
-        serial_file = "scrivox.ser"; // SCRIVOX.SER, as the runner shows it
+    if (program_is_dos() || program_is_os2())
+        serial_file = "scrivox.ser"; // an 8.3 name, as DOS and OS/2 keep it
 }
 
 const std::vector<std::string>&
@@ -86,9 +86,15 @@ program_is_dos()
 }
 
 bool
+program_is_os2()
+{
+    return !g_program.empty() && g_program.front().ends_with("os2run");
+}
+
+bool
 program_is_windows()
 {
-    if (g_program.empty() || program_is_dos())
+    if (g_program.empty() || program_is_dos() || program_is_os2())
         return false;
     std::string last = g_program.back();
     std::transform(last.begin(), last.end(), last.begin(),
@@ -131,6 +137,25 @@ program_takes_preload()
 }
 
 bool
+is_temporary_name(const std::string& name)
+{
+    const bool short_names = program_is_dos() || program_is_os2();
+    const std::string prefix = short_names ? "SX" : ".scrivox-";
+    const std::string suffix = short_names ? ".TMP" : ".tmp";
+    const std::size_t digits = short_names ? 6 : 16;
+    if (name.size() != prefix.size() + digits + suffix.size() || !name.starts_with(prefix))
+        return false;
+    std::string tail = name.substr(prefix.size() + digits);
+    if (short_names)
+        std::transform(tail.begin(), tail.end(), tail.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return tail == suffix &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.begin() + static_cast<std::ptrdiff_t>(prefix.size() + digits),
+                       [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+bool
 command_line_fits(const std::vector<std::string>& args)
 {
     if (!program_is_dos())
@@ -144,7 +169,7 @@ command_line_fits(const std::vector<std::string>& args)
 std::string
 dir_separator()
 {
-    return program_is_windows() || program_is_dos() ? "\\" : "/";
+    return program_is_windows() || program_is_dos() || program_is_os2() ? "\\" : "/";
 }
 
 const std::vector<std::string>&

@@ -85,12 +85,20 @@ bool program_takes_preload();
 /// tests/dos/dosbox-run.
 bool program_is_dos();
 
+/// True when the program under test is an OS/2 build, run on Linux by the
+/// loader of the tests (os2run, tests/os2/loader).
+bool program_is_os2();
+
+/// Whether name is one that the program under test gives its temporary
+/// files: ".scrivox-<16 hex>.tmp", or on DOS and OS/2 "SX<6 hex>.TMP".
+bool is_temporary_name(const std::string& name);
+
 /// Whether args fit the command line of the program under test: DOS holds
 /// at most 126 characters (its runner refuses more), every other system far more.
 bool command_line_fits(const std::vector<std::string>& args);
 
 /// The separator that the program under test appends to a netmail
-/// directory: "\\" for a Windows or DOS build, else "/".
+/// directory: "\\" for a Windows, DOS or OS/2 build, else "/".
 std::string dir_separator();
 
 /// The helper program of the Windows tests, as words (an emulator followed by

@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
@@ -55,6 +56,27 @@ enum {
 
 /* ---- Paths ---- */
 
+/* The directory that stands for drive d (OS2RUN_DRIVES="D=/path;E=/path"),
+ * or null. */
+static const char*
+drive_root(char d)
+{
+    static char roots[26][PATH_MAX];
+    const char* list = getenv("OS2RUN_DRIVES");
+    for (const char* p = list; p != NULL && *p != '\0';) {
+        const char* end = strchr(p, ';');
+        const size_t len = end != NULL ? (size_t)(end - p) : strlen(p);
+        if (len > 2 && toupper((unsigned char)p[0]) == d && p[1] == '=' && len - 2 < PATH_MAX) {
+            char* r = roots[d - 'A'];
+            memcpy(r, p + 2, len - 2);
+            r[len - 2] = '\0';
+            return r;
+        }
+        p = end != NULL ? end + 1 : p + len;
+    }
+    return NULL;
+}
+
 /* The Linux path of an OS/2 path into out: 0 or the error. drive gets the
  * drive letter named, or 0. */
 static ULONG
@@ -65,10 +87,11 @@ linux_path(const char* name, char* out, size_t size, char* drive)
     if (strlen(name) >= CCHMAXPATH)
         return ERROR_FILENAME_EXCED_RANGE;
     if (drive != NULL)
-        *drive = 0;
+        *drive = 'C';
+    const char* root = NULL; /* the directory of another drive than C: */
     if (isalpha((unsigned char)name[0]) && name[1] == ':') {
         const char d = (char)toupper((unsigned char)name[0]);
-        if (d != 'C')
+        if (d != 'C' && (root = drive_root(d)) == NULL)
             return ERROR_INVALID_DRIVE;
         if (drive != NULL)
             *drive = d;
@@ -85,6 +108,11 @@ linux_path(const char* name, char* out, size_t size, char* drive)
         return NO_ERROR;
     }
     size_t n = 0;
+    if (root != NULL) {
+        n = (size_t)snprintf(out, size, "%s/", root);
+        if (n >= size)
+            return ERROR_FILENAME_EXCED_RANGE;
+    }
     for (const char* p = name; *p != '\0'; ++p) {
         if (n + 1 >= size)
             return ERROR_FILENAME_EXCED_RANGE;
@@ -291,7 +319,7 @@ DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attrib
         /* Read and write access where the file allows them, for the
          * sharing locks; the handle keeps the access that was asked for. */
         fd = open(path, flags | O_RDWR, mode);
-        if (fd < 0 && (errno == EACCES || errno == EROFS) && asked != O_RDWR)
+        if (fd < 0 && errno != ENOENT && errno != EEXIST && asked != O_RDWR)
             fd = open(path, flags | asked, mode);
     }
     if (fd < 0)
@@ -323,6 +351,15 @@ DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attrib
     return NO_ERROR;
 }
 
+/* Waits until a handle opened without waiting by whoever started us can
+ * be read or written. */
+static void
+wait_for(int fd, short events)
+{
+    struct pollfd p = {fd, events, 0};
+    poll(&p, 1, -1);
+}
+
 static int
 valid(ULONG handle)
 {
@@ -348,9 +385,13 @@ DosRead(ULONG handle, void* buf, ULONG n, ULONG* got)
     if (g_known[handle] && !(g_access[handle] & 1))
         return ERROR_ACCESS_DENIED;
     ssize_t r;
-    do
+    for (;;) {
         r = read((int)handle, buf, n);
-    while (r < 0 && errno == EINTR);
+        if (r >= 0 || (errno != EINTR && errno != EAGAIN))
+            break;
+        if (errno == EAGAIN) /* OS/2 has no handle that does not wait */
+            wait_for((int)handle, POLLIN);
+    }
     if (r < 0)
         return errno == EIO ? ERROR_READ_FAULT : error_of(errno, NULL);
     *got = (ULONG)r;
@@ -369,8 +410,11 @@ DosWrite(ULONG handle, const void* buf, ULONG n, ULONG* put)
     ULONG done = 0;
     while (done < n) {
         const ssize_t r = write((int)handle, (const char*)buf + done, n - done);
-        if (r < 0 && errno == EINTR)
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (errno == EAGAIN)
+                wait_for((int)handle, POLLOUT);
             continue;
+        }
         if (r <= 0) {
             if (done > 0)
                 break;
@@ -444,7 +488,7 @@ DosMove(const char* from, const char* to)
         rc = linux_path(to, b, sizeof b, &db);
     if (rc != NO_ERROR)
         return rc;
-    if (da != 0 && db != 0 && da != db)
+    if (da != db)
         return ERROR_NOT_SAME_DEVICE;
     if (has_wildcards(a) || has_wildcards(b))
         return ERROR_FILE_NOT_FOUND;

@@ -3,7 +3,8 @@
  * Each is an OS/2 _System function (cdecl) that a program imports by
  * ordinal; each gives 0 or the OS/2 error code. Paths take '\' and '/' as
  * separators; "C:" (or no drive) is the Linux root and current directory,
- * any other drive is error 15; the device names NUL and CON name
+ * another drive is the directory that OS2RUN_DRIVES gives it
+ * ("D=/path;E=/path"), or error 15; the device names NUL and CON name
  * /dev/null and /dev/tty in any directory. Handles are the process's file
  * descriptors.
  *
