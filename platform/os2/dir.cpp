@@ -23,8 +23,8 @@ class search {
     std::uint32_t first(const char* pattern, std::uint32_t attributes)
     {
         std::uint32_t count = 1;
-        const std::uint32_t e =
-            DosFindFirst(pattern, &handle_, attributes, buf_, sizeof buf_, &count, os2::info_standard);
+        const std::uint32_t e = DosFindFirst(pattern, &handle_, attributes, buf_, sizeof buf_,
+                                             &count, os2::info_standard);
         open_ = e == 0;
         return e;
     }

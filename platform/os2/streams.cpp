@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::uint32_t read_shared = os2::access_read | os2::deny_none | os2::no_inherit |
-                                      os2::fail_on_error;
+constexpr std::uint32_t read_shared =
+    os2::access_read | os2::deny_none | os2::no_inherit | os2::fail_on_error;
 
 std::FILE*
 stream_of(std::uint32_t handle)

@@ -11,35 +11,35 @@ extern "C" {
 
 uint32_t DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint32_t size,
                  uint32_t attributes, uint32_t open_flags, uint32_t open_mode,
-                 void* extended_attributes);                                 // DOSCALLS.273
-uint32_t DosClose(uint32_t handle);                                          // DOSCALLS.257
-uint32_t DosRead(uint32_t handle, void* buf, uint32_t n, uint32_t* got);     // DOSCALLS.281
+                 void* extended_attributes);                                    // DOSCALLS.273
+uint32_t DosClose(uint32_t handle);                                             // DOSCALLS.257
+uint32_t DosRead(uint32_t handle, void* buf, uint32_t n, uint32_t* got);        // DOSCALLS.281
 uint32_t DosWrite(uint32_t handle, const void* buf, uint32_t n, uint32_t* put); // DOSCALLS.282
-uint32_t DosResetBuffer(uint32_t handle);                                    // DOSCALLS.254
+uint32_t DosResetBuffer(uint32_t handle);                                       // DOSCALLS.254
 uint32_t DosSetFilePtr(uint32_t handle, int32_t offset, uint32_t method,
-                       uint32_t* at);                                        // DOSCALLS.256
-uint32_t DosDelete(const char* name);                                        // DOSCALLS.259
-uint32_t DosMove(const char* from, const char* to);                          // DOSCALLS.271
+                       uint32_t* at);                                               // DOSCALLS.256
+uint32_t DosDelete(const char* name);                                               // DOSCALLS.259
+uint32_t DosMove(const char* from, const char* to);                                 // DOSCALLS.271
 uint32_t DosQueryPathInfo(const char* name, uint32_t level, void* buf, uint32_t n); // DOSCALLS.223
-uint32_t DosQueryFileInfo(uint32_t handle, uint32_t level, void* buf, uint32_t n); // DOSCALLS.279
-uint32_t DosQueryHType(uint32_t handle, uint32_t* type, uint32_t* attributes); // DOSCALLS.224
-uint32_t DosDupHandle(uint32_t handle, uint32_t* copy);                      // DOSCALLS.260
+uint32_t DosQueryFileInfo(uint32_t handle, uint32_t level, void* buf, uint32_t n);  // DOSCALLS.279
+uint32_t DosQueryHType(uint32_t handle, uint32_t* type, uint32_t* attributes);      // DOSCALLS.224
+uint32_t DosDupHandle(uint32_t handle, uint32_t* copy);                             // DOSCALLS.260
 uint32_t DosFindFirst(const char* pattern, uint32_t* dir, uint32_t attributes, void* buf,
-                      uint32_t n, uint32_t* count, uint32_t level);          // DOSCALLS.264
-uint32_t DosFindNext(uint32_t dir, void* buf, uint32_t n, uint32_t* count); // DOSCALLS.265
-uint32_t DosFindClose(uint32_t dir);                                         // DOSCALLS.263
-uint32_t DosGetDateTime(void* date_time);                                    // DOSCALLS.230
+                      uint32_t n, uint32_t* count, uint32_t level);             // DOSCALLS.264
+uint32_t DosFindNext(uint32_t dir, void* buf, uint32_t n, uint32_t* count);     // DOSCALLS.265
+uint32_t DosFindClose(uint32_t dir);                                            // DOSCALLS.263
+uint32_t DosGetDateTime(void* date_time);                                       // DOSCALLS.230
 uint32_t DosQuerySysInfo(uint32_t first, uint32_t last, void* buf, uint32_t n); // DOSCALLS.348
-uint32_t DosScanEnv(const char* name, const char** value);                  // DOSCALLS.227
-uint32_t DosAllocMem(void** base, uint32_t size, uint32_t flags);            // DOSCALLS.299
-uint32_t DosError(uint32_t flags);                                           // DOSCALLS.212
-[[noreturn]] void DosExit(uint32_t action, uint32_t result);                 // DOSCALLS.234
-uint32_t DosGetInfoBlocks(void** thread, void** process);                    // DOSCALLS.312
-uint32_t DosBeep(uint32_t frequency, uint32_t milliseconds);                 // DOSCALLS.286
-uint32_t DosSleep(uint32_t milliseconds);                                    // DOSCALLS.229
-uint32_t DosSetExceptionHandler(void* registration);                         // DOSCALLS.354
-uint32_t DosAcknowledgeSignalException(uint32_t signal);                     // DOSCALLS.418
-uint32_t DosSetSignalExceptionFocus(uint32_t on, uint32_t* times);          // DOSCALLS.378
+uint32_t DosScanEnv(const char* name, const char** value);                      // DOSCALLS.227
+uint32_t DosAllocMem(void** base, uint32_t size, uint32_t flags);               // DOSCALLS.299
+uint32_t DosError(uint32_t flags);                                              // DOSCALLS.212
+[[noreturn]] void DosExit(uint32_t action, uint32_t result);                    // DOSCALLS.234
+uint32_t DosGetInfoBlocks(void** thread, void** process);                       // DOSCALLS.312
+uint32_t DosBeep(uint32_t frequency, uint32_t milliseconds);                    // DOSCALLS.286
+uint32_t DosSleep(uint32_t milliseconds);                                       // DOSCALLS.229
+uint32_t DosSetExceptionHandler(void* registration);                            // DOSCALLS.354
+uint32_t DosAcknowledgeSignalException(uint32_t signal);                        // DOSCALLS.418
+uint32_t DosSetSignalExceptionFocus(uint32_t on, uint32_t* times);              // DOSCALLS.378
 
 } // extern "C"
 
@@ -91,7 +91,10 @@ file_status_of(const uint8_t* b)
 {
     const auto u16 = [b](int at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
     const auto u32 = [&](int at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-    return {{u16(8), u16(10)}, u32(12), u32(20)};
+    return {
+        {u16(8), u16(10)},
+        u32(12), u32(20)
+    };
 }
 constexpr uint32_t file_status_size = 24;
 

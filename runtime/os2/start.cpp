@@ -52,7 +52,7 @@ _start()
     DosSetExceptionHandler(record);
     uint32_t times = 0;
     DosSetSignalExceptionFocus(1, &times); // Ctrl-C and Ctrl-Break come to us
-    DosError(2); // no pop-ups: a disk error fails the call that met it
+    DosError(2);                           // no pop-ups: a disk error fails the call that met it
     rt_start_up();
     const char* line = arguments();
     const unsigned n = line != nullptr ? length(line) : 0;

@@ -368,9 +368,8 @@ TEST_F(Safety, ReportLineThatCannotBeWrittenIsSaid)
         const run_result r =
             run({"-D2:250/1", "-F#t.txt"}, {.env = node_env, .in_child = c.in_child});
         EXPECT_EQ(r.status, 3);
-        EXPECT_EQ(r.err,
-                  accepted + "Warning: Can't write to standard output; net" + dir_separator() +
-                      "1.msg is written\n");
+        EXPECT_EQ(r.err, accepted + "Warning: Can't write to standard output; net" +
+                             dir_separator() + "1.msg is written\n");
         EXPECT_EQ(list_dir(tmp / "net"), std::vector<std::string>{"1.msg"});
         EXPECT_TRUE(read_bytes(tmp / "net" / "1.msg").ends_with("the report\r\n" + tear));
         EXPECT_FALSE(fs::exists(tmp / "t.txt")); // the message is safe on the disk

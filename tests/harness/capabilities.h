@@ -7,21 +7,21 @@
 #include <string>
 
 enum class capability {
-    windows_program,   // a Windows build, with its own paths and checks
-    dos_program,       // a DOS build, with its own limits and checks
-    os2_program,       // an OS/2 build, run by the loader of the tests
-    own_runtime,       // the project's own small runtime in place of a C library (DOS, OS/2)
-    reference_build,   // another build to compare bytes with (--reference=)
-    reference_bytes,   // the program writes what the reference writes, its paths included
-    posix_signals,     // signals sent to the run reach it, and its dispositions are POSIX ones
-    stop_signals,      // SIGINT, SIGTERM and SIGKILL sent to the run end it as they would a Linux one
-    fifo_text,         // a FIFO as the text, read while the test feeds it
-    live_stdin,        // standard input fed in parts while the run waits
-    directory_stdin,   // a directory as standard input
-    closed_streams,    // a run started with standard streams closed
-    broken_pipe,       // standard output into a pipe without a reader
-    full_stdout,       // standard output on /dev/full, met by the program itself
-    concurrent_runs,   // runs side by side in one netmail directory
+    windows_program, // a Windows build, with its own paths and checks
+    dos_program,     // a DOS build, with its own limits and checks
+    os2_program,     // an OS/2 build, run by the loader of the tests
+    own_runtime,     // the project's own small runtime in place of a C library (DOS, OS/2)
+    reference_build, // another build to compare bytes with (--reference=)
+    reference_bytes, // the program writes what the reference writes, its paths included
+    posix_signals,   // signals sent to the run reach it, and its dispositions are POSIX ones
+    stop_signals,    // SIGINT, SIGTERM and SIGKILL sent to the run end it as they would a Linux one
+    fifo_text,       // a FIFO as the text, read while the test feeds it
+    live_stdin,      // standard input fed in parts while the run waits
+    directory_stdin, // a directory as standard input
+    closed_streams,  // a run started with standard streams closed
+    broken_pipe,     // standard output into a pipe without a reader
+    full_stdout,     // standard output on /dev/full, met by the program itself
+    concurrent_runs, // runs side by side in one netmail directory
     posix_permissions, // file and directory modes
     posix_groups,      // the groups of files and users (and root to change them)
     posix_locks,       // the program's locks meet POSIX record locks of other processes

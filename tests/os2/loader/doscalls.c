@@ -104,7 +104,8 @@ linux_path(const char* name, char* out, size_t size, char* drive)
             last = p + 1;
     size_t base = strcspn(last, ".");
     if (base == 3 && (strncasecmp(last, "NUL", 3) == 0 || strncasecmp(last, "CON", 3) == 0)) {
-        snprintf(out, size, "%s", toupper((unsigned char)last[0]) == 'N' ? "/dev/null" : "/dev/tty");
+        snprintf(out, size, "%s",
+                 toupper((unsigned char)last[0]) == 'N' ? "/dev/null" : "/dev/tty");
         return NO_ERROR;
     }
     size_t n = 0;
@@ -144,8 +145,7 @@ missing(const char* path)
     else
         *slash = '\0';
     struct stat st;
-    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
-                                                      : ERROR_PATH_NOT_FOUND;
+    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
 static ULONG
@@ -285,8 +285,8 @@ DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attrib
         return ERROR_FILE_NOT_FOUND;
     const ULONG if_exists = open_flags & 0x0F, if_missing = open_flags & 0xF0;
     const ULONG access = open_mode & 0x07, sharing = open_mode & 0x70;
-    if (if_exists > 2 || (if_missing != 0 && if_missing != 0x10) || access > 2 ||
-        sharing < 0x10 || sharing > 0x40 || (open_mode & 0x8000) != 0)
+    if (if_exists > 2 || (if_missing != 0 && if_missing != 0x10) || access > 2 || sharing < 0x10 ||
+        sharing > 0x40 || (open_mode & 0x8000) != 0)
         return ERROR_INVALID_PARAMETER;
     const int reads = access != 1, writes = access != 0;
     const int deny_read = sharing == 0x10 || sharing == 0x30;
@@ -418,7 +418,9 @@ DosWrite(ULONG handle, const void* buf, ULONG n, ULONG* put)
         if (r <= 0) {
             if (done > 0)
                 break;
-            return r == 0 ? ERROR_DISK_FULL : errno == EIO ? ERROR_WRITE_FAULT : error_of(errno, NULL);
+            return r == 0         ? ERROR_DISK_FULL
+                   : errno == EIO ? ERROR_WRITE_FAULT
+                                  : error_of(errno, NULL);
         }
         done += (ULONG)r;
     }
@@ -696,7 +698,8 @@ fill(struct search* s, unsigned char* buf, ULONG n, ULONG* count)
         }
         const ULONG attr = attributes_of(&st);
         const ULONG must = s->attributes >> 8 & 0x37;
-        if (((attr & FILE_DIRECTORY) && !(s->attributes & FILE_DIRECTORY)) || (attr & must) != must) {
+        if (((attr & FILE_DIRECTORY) && !(s->attributes & FILE_DIRECTORY)) ||
+            (attr & must) != must) {
             ++s->next;
             continue;
         }
@@ -817,9 +820,9 @@ DosFindClose(ULONG dir)
 /* ---- The system ---- */
 
 static struct os2_process g_process;
-static uint32_t g_tib2[4];          /* thread id, priority, version, must-complete count */
-static uint32_t g_tib[6];           /* exception chain, stack base and end, TIB2, version, ordinal */
-static uint32_t g_pib[7];           /* id, parent, module, command line, environment, status, type */
+static uint32_t g_tib2[4]; /* thread id, priority, version, must-complete count */
+static uint32_t g_tib[6];  /* exception chain, stack base and end, TIB2, version, ordinal */
+static uint32_t g_pib[7];  /* id, parent, module, command line, environment, status, type */
 
 void
 os2_set_process(const struct os2_process* p)
@@ -891,13 +894,27 @@ DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG n)
     for (ULONG i = first; i <= last; ++i) {
         uint32_t v = 0;
         switch (i) {
-        case 1: v = CCHMAXPATH; break;     /* QSV_MAX_PATH_LENGTH */
-        case 5: v = 3; break;              /* QSV_BOOT_DRIVE: C: */
-        case 10: v = 4096; break;          /* QSV_PAGE_SIZE */
-        case 11: v = 20; break;            /* QSV_VERSION_MAJOR */
-        case 12: v = 45; break;            /* QSV_VERSION_MINOR: Warp 4.5 */
-        case 14: v = ms_count(); break;    /* QSV_MS_COUNT */
-        case 15: v = (uint32_t)time(NULL); break; /* QSV_TIME_LOW */
+        case 1:
+            v = CCHMAXPATH;
+            break; /* QSV_MAX_PATH_LENGTH */
+        case 5:
+            v = 3;
+            break; /* QSV_BOOT_DRIVE: C: */
+        case 10:
+            v = 4096;
+            break; /* QSV_PAGE_SIZE */
+        case 11:
+            v = 20;
+            break; /* QSV_VERSION_MAJOR */
+        case 12:
+            v = 45;
+            break; /* QSV_VERSION_MINOR: Warp 4.5 */
+        case 14:
+            v = ms_count();
+            break; /* QSV_MS_COUNT */
+        case 15:
+            v = (uint32_t)time(NULL);
+            break; /* QSV_TIME_LOW */
         }
         put32((unsigned char*)buf + 4 * (i - first), v);
     }
@@ -1050,34 +1067,63 @@ void*
 os2_doscalls_function(unsigned ordinal)
 {
     switch (ordinal) {
-    case 212: return (void*)DosError;
-    case 223: return (void*)DosQueryPathInfo;
-    case 224: return (void*)DosQueryHType;
-    case 227: return (void*)DosScanEnv;
-    case 229: return (void*)DosSleep;
-    case 230: return (void*)DosGetDateTime;
-    case 234: return (void*)DosExit;
-    case 254: return (void*)DosResetBuffer;
-    case 256: return (void*)DosSetFilePtr;
-    case 257: return (void*)DosClose;
-    case 259: return (void*)DosDelete;
-    case 260: return (void*)DosDupHandle;
-    case 263: return (void*)DosFindClose;
-    case 264: return (void*)DosFindFirst;
-    case 265: return (void*)DosFindNext;
-    case 271: return (void*)DosMove;
-    case 273: return (void*)DosOpen;
-    case 279: return (void*)DosQueryFileInfo;
-    case 281: return (void*)DosRead;
-    case 282: return (void*)DosWrite;
-    case 286: return (void*)DosBeep;
-    case 299: return (void*)DosAllocMem;
-    case 312: return (void*)DosGetInfoBlocks;
-    case 348: return (void*)DosQuerySysInfo;
-    case 354: return (void*)DosSetExceptionHandler;
-    case 355: return (void*)DosUnsetExceptionHandler;
-    case 378: return (void*)DosSetSignalExceptionFocus;
-    case 418: return (void*)DosAcknowledgeSignalException;
-    default: return NULL;
+    case 212:
+        return (void*)DosError;
+    case 223:
+        return (void*)DosQueryPathInfo;
+    case 224:
+        return (void*)DosQueryHType;
+    case 227:
+        return (void*)DosScanEnv;
+    case 229:
+        return (void*)DosSleep;
+    case 230:
+        return (void*)DosGetDateTime;
+    case 234:
+        return (void*)DosExit;
+    case 254:
+        return (void*)DosResetBuffer;
+    case 256:
+        return (void*)DosSetFilePtr;
+    case 257:
+        return (void*)DosClose;
+    case 259:
+        return (void*)DosDelete;
+    case 260:
+        return (void*)DosDupHandle;
+    case 263:
+        return (void*)DosFindClose;
+    case 264:
+        return (void*)DosFindFirst;
+    case 265:
+        return (void*)DosFindNext;
+    case 271:
+        return (void*)DosMove;
+    case 273:
+        return (void*)DosOpen;
+    case 279:
+        return (void*)DosQueryFileInfo;
+    case 281:
+        return (void*)DosRead;
+    case 282:
+        return (void*)DosWrite;
+    case 286:
+        return (void*)DosBeep;
+    case 299:
+        return (void*)DosAllocMem;
+    case 312:
+        return (void*)DosGetInfoBlocks;
+    case 348:
+        return (void*)DosQuerySysInfo;
+    case 354:
+        return (void*)DosSetExceptionHandler;
+    case 355:
+        return (void*)DosUnsetExceptionHandler;
+    case 378:
+        return (void*)DosSetSignalExceptionFocus;
+    case 418:
+        return (void*)DosAcknowledgeSignalException;
+    default:
+        return NULL;
     }
 }

@@ -69,9 +69,9 @@ typedef uint32_t ULONG;
 
 /* What the loader sets up before the program runs. */
 struct os2_process {
-    char* environment;     /* NAME=value NULs, ended by a second NUL */
-    char* command_line;    /* program NUL arguments NUL NUL */
-    uint32_t stack_low;    /* the stack object */
+    char* environment;  /* NAME=value NULs, ended by a second NUL */
+    char* command_line; /* program NUL arguments NUL NUL */
+    uint32_t stack_low; /* the stack object */
     uint32_t stack_high;
 };
 void os2_set_process(const struct os2_process* p);

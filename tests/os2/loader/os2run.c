@@ -313,9 +313,12 @@ static ULONG
 exception_of(int sig)
 {
     switch (sig) {
-    case SIGINT: return 1;  /* XCPT_SIGNAL_INTR: Ctrl-C */
-    case SIGQUIT: return 4; /* XCPT_SIGNAL_BREAK: Ctrl-Break */
-    default: return 3;      /* XCPT_SIGNAL_KILLPROC: ended by another process */
+    case SIGINT:
+        return 1; /* XCPT_SIGNAL_INTR: Ctrl-C */
+    case SIGQUIT:
+        return 4; /* XCPT_SIGNAL_BREAK: Ctrl-Break */
+    default:
+        return 3; /* XCPT_SIGNAL_KILLPROC: ended by another process */
     }
 }
 

@@ -20,7 +20,7 @@ static int g_failures, g_checks;
         const ULONG got_ = (call);                                                                 \
         ++g_checks;                                                                                \
         if (got_ != (ULONG)(rc)) {                                                                 \
-            fprintf(stderr, "%s:%d: %s gave %u, not %u\n", __FILE__, __LINE__, #call, got_,       \
+            fprintf(stderr, "%s:%d: %s gave %u, not %u\n", __FILE__, __LINE__, #call, got_,        \
                     (ULONG)(rc));                                                                  \
             ++g_failures;                                                                          \
         }                                                                                          \
@@ -37,10 +37,17 @@ static int g_failures, g_checks;
 
 /* DosOpen's flags and modes. */
 enum {
-    FAIL_IF_EXISTS = 0x00, OPEN_IF_EXISTS = 0x01, REPLACE_IF_EXISTS = 0x02,
+    FAIL_IF_EXISTS = 0x00,
+    OPEN_IF_EXISTS = 0x01,
+    REPLACE_IF_EXISTS = 0x02,
     CREATE_IF_NEW = 0x10,
-    READ = 0x0000, WRITE = 0x0001, READ_WRITE = 0x0002,
-    DENY_ALL = 0x0010, DENY_WRITE = 0x0020, DENY_READ = 0x0030, DENY_NONE = 0x0040,
+    READ = 0x0000,
+    WRITE = 0x0001,
+    READ_WRITE = 0x0002,
+    DENY_ALL = 0x0010,
+    DENY_WRITE = 0x0020,
+    DENY_READ = 0x0030,
+    DENY_NONE = 0x0040,
 };
 
 static ULONG
