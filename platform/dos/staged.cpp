@@ -100,36 +100,10 @@ remove_pending_file(const char* path, int fd, bool)
     dosrt::remove(path);
 }
 
-// The DOS programs write no outbound: the switch is refused before any of
-// these could be called.
 bool
 sync_file(int fd)
 {
     return commit_handle(handle_of(fd));
-}
-
-bool
-replace_name(const char*, const char*)
-{
-    return false;
-}
-
-bool
-make_directory(const char*, bool)
-{
-    return false;
-}
-
-std::string
-absolute_path(const std::string& path)
-{
-    return path;
-}
-
-bool
-seconds_since_written(const char*, long&)
-{
-    return false;
 }
 
 } // namespace staged_sys

@@ -48,15 +48,6 @@ class search {
 
 } // namespace
 
-void
-add_dir_separator(std::string& dir)
-{
-    // "A:" is the current directory of drive A: and a name follows it as it is.
-    const bool bare_drive = dir.size() == 2 && dir[1] == ':';
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && !bare_drive)
-        dir += '\\';
-}
-
 std::int16_t
 scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,
                staged_leftovers* leftovers)

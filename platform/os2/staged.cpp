@@ -114,32 +114,6 @@ sync_file(int fd)
     return DosResetBuffer(handle_of(fd)) == 0;
 }
 
-// The OS/2 programs write no outbound: the switch is refused before any of
-// these could be called.
-bool
-replace_name(const char*, const char*)
-{
-    return false;
-}
-
-bool
-make_directory(const char*, bool)
-{
-    return false;
-}
-
-std::string
-absolute_path(const std::string& path)
-{
-    return path;
-}
-
-bool
-seconds_since_written(const char*, long&)
-{
-    return false;
-}
-
 } // namespace staged_sys
 
 std::int16_t

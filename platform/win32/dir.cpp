@@ -14,12 +14,6 @@ namespace {
 // never do, whatever their name.
 constexpr DWORD not_searched = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM;
 
-bool
-is_separator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 // File times count in 100 ns since 1601.
 constexpr ULONGLONG ticks_per_second = 10'000'000;
 
@@ -70,15 +64,6 @@ system_failure(DWORD err)
 }
 
 } // namespace
-
-void
-add_dir_separator(std::string& dir)
-{
-    // "Z:" is the current directory of drive Z: and a name follows it as it is.
-    const bool bare_drive = dir.size() == 2 && dir[1] == ':';
-    if (!dir.empty() && !is_separator(dir.back()) && !bare_drive)
-        dir += '\\';
-}
 
 std::int16_t
 scan_dir_files(const char* dir, const char* suffix, dir_name_fn each, void* ctx,

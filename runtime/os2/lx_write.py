@@ -230,24 +230,15 @@ def lx_file(elf, image, fixups, module):
     import_procedures = b"\0"
 
     header_size = 0xC4
-    at = header_size
-    object_table_at = at
-    at += len(object_table)
-    page_table_at = at
-    at += len(page_table)
-    resident_names_at = at
-    at += len(resident_names)
-    entry_table_at = at
-    at += len(entry_table)
-    loader_size = at - object_table_at
-    fixup_page_table_at = at
-    at += len(fixup_page_table)
-    record_table_at = at
-    at += len(record_table)
-    import_modules_at = at
-    at += len(import_modules)
-    import_procedures_at = at
-    at += len(import_procedures)
+    # The tables follow the header in this order; the offsets are from the header.
+    tables = [object_table, page_table, resident_names, entry_table, fixup_page_table,
+              record_table, import_modules, import_procedures]
+    offsets = [header_size]
+    for t in tables:
+        offsets.append(offsets[-1] + len(t))
+    (object_table_at, page_table_at, resident_names_at, entry_table_at, fixup_page_table_at,
+     record_table_at, import_modules_at, import_procedures_at, at) = offsets
+    loader_size = fixup_page_table_at - object_table_at
     fixup_size = at - fixup_page_table_at
 
     stub = dos_stub()
@@ -270,9 +261,7 @@ def lx_file(elf, image, fixups, module):
     header = header.ljust(header_size, b"\0")
     # The stack size field at ACh: what the stack object holds.
     header = header[:0xAC] + struct.pack("<I", STACK_BYTES) + header[0xB0:]
-    tables = (header + object_table + page_table + resident_names + entry_table +
-              fixup_page_table + record_table + import_modules + import_procedures)
-    out = (stub + tables).ljust(data_pages_at, b"\0") + b"".join(pages)
+    out = (stub + header + b"".join(tables)).ljust(data_pages_at, b"\0") + b"".join(pages)
     return out
 
 
