@@ -5,9 +5,10 @@
 
 namespace {
 
-// The heap: one block of memory, committed at the start. OS/2 gives its
-// pages only when they are touched.
-constexpr uint32_t heap_bytes = 64u << 20;
+// The heap: one block of memory, committed at the start (OS/2 gives its
+// pages only when they are touched); a smaller one where the system cannot
+// promise that much.
+constexpr uint32_t heap_sizes[] = {64u << 20, 16u << 20, 4u << 20};
 constexpr uint32_t pag_read = 0x01, pag_write = 0x02, pag_commit = 0x10;
 
 uint32_t
@@ -63,13 +64,16 @@ read_clock()
 void
 heap_area(uintptr_t& start, uintptr_t& limit)
 {
-    void* base = nullptr;
-    if (DosAllocMem(&base, heap_bytes, pag_read | pag_write | pag_commit) != 0) {
-        rt_say("Error: Not enough memory\r\n");
-        end_now(2);
+    for (const uint32_t bytes : heap_sizes) {
+        void* base = nullptr;
+        if (DosAllocMem(&base, bytes, pag_read | pag_write | pag_commit) == 0) {
+            start = reinterpret_cast<uintptr_t>(base);
+            limit = start + bytes - 16;
+            return;
+        }
     }
-    start = reinterpret_cast<uintptr_t>(base);
-    limit = start + heap_bytes - 16;
+    rt_say("Error: Not enough memory\r\n");
+    end_now(2);
 }
 
 void
