@@ -6,6 +6,7 @@
 #include <ctype.h>
 #include <dirent.h>
 #include <errno.h>
+#include <fnmatch.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -269,6 +270,56 @@ is_open(const char* path)
     return held;
 }
 
+/* ---- Faults on purpose ---- */
+
+/* OS2RUN_FAULT="CALL PATTERN SKIP ERROR": after SKIP calls of the DOSCALLS
+ * function CALL that concern a file whose name matches PATTERN (in any
+ * case; "=N" names handle N), every such call fails with ERROR; for
+ * DosRead and DosWrite an ERROR of 0 moves no byte and succeeds, as a full
+ * disk or a device at its end does. The file a call concerns: its handle's,
+ * DosOpen's and DosDelete's path, DosMove's target. */
+static int
+injected(const char* call, ULONG handle, const char* path, ULONG* rc)
+{
+    static int parsed, skip;
+    static char name[32], pattern[256];
+    static unsigned error;
+    const char* spec = getenv("OS2RUN_FAULT");
+    if (spec == NULL)
+        return 0;
+    if (!parsed) {
+        parsed = 1;
+        if (sscanf(spec, "%31s %255s %d %u", name, pattern, &skip, &error) != 4)
+            name[0] = '\0';
+    }
+    if (strcmp(name, call) != 0)
+        return 0;
+    char held[PATH_MAX];
+    if (pattern[0] == '=') {
+        if (path != NULL || handle != (ULONG)strtoul(pattern + 1, NULL, 10))
+            return 0;
+    } else {
+        if (path == NULL) {
+            char link[64];
+            snprintf(link, sizeof link, "/proc/self/fd/%u", handle);
+            const ssize_t n = readlink(link, held, sizeof held - 1);
+            if (n < 0)
+                return 0;
+            held[n] = '\0';
+            path = held;
+        }
+        const char* base = strrchr(path, '/');
+        if (fnmatch(pattern, base != NULL ? base + 1 : path, FNM_CASEFOLD) != 0)
+            return 0;
+    }
+    if (skip > 0) {
+        --skip;
+        return 0;
+    }
+    *rc = error;
+    return 1;
+}
+
 /* ---- Files ---- */
 
 ULONG
@@ -280,6 +331,8 @@ DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attrib
     char path[PATH_MAX];
     ULONG rc = linux_path(name, path, sizeof path, NULL);
     if (rc != NO_ERROR)
+        return rc;
+    if (injected("DosOpen", 0, path, &rc))
         return rc;
     if (has_wildcards(path))
         return ERROR_FILE_NOT_FOUND;
@@ -382,6 +435,9 @@ DosRead(ULONG handle, void* buf, ULONG n, ULONG* got)
     *got = 0;
     if (!valid(handle))
         return ERROR_INVALID_HANDLE;
+    ULONG rc;
+    if (injected("DosRead", handle, NULL, &rc))
+        return rc;
     if (g_known[handle] && !(g_access[handle] & 1))
         return ERROR_ACCESS_DENIED;
     ssize_t r;
@@ -404,6 +460,9 @@ DosWrite(ULONG handle, const void* buf, ULONG n, ULONG* put)
     *put = 0;
     if (!valid(handle))
         return ERROR_INVALID_HANDLE;
+    ULONG rc;
+    if (injected("DosWrite", handle, NULL, &rc))
+        return rc;
     if (g_known[handle] && !(g_access[handle] & 2))
         return ERROR_ACCESS_DENIED;
     /* As much as fits: a full disk takes less than asked, at last nothing. */
@@ -437,6 +496,9 @@ DosResetBuffer(ULONG handle)
     }
     if (!valid(handle))
         return ERROR_INVALID_HANDLE;
+    ULONG rc;
+    if (injected("DosResetBuffer", handle, NULL, &rc))
+        return rc;
     if (fsync((int)handle) != 0 && errno != EINVAL && errno != EROFS)
         return errno == EIO ? ERROR_WRITE_FAULT : error_of(errno, NULL);
     return NO_ERROR;
@@ -465,8 +527,10 @@ ULONG
 DosDelete(const char* name)
 {
     char path[PATH_MAX];
-    const ULONG rc = linux_path(name, path, sizeof path, NULL);
+    ULONG rc = linux_path(name, path, sizeof path, NULL);
     if (rc != NO_ERROR)
+        return rc;
+    if (injected("DosDelete", 0, path, &rc))
         return rc;
     if (has_wildcards(path))
         return ERROR_PATH_NOT_FOUND;
@@ -489,6 +553,8 @@ DosMove(const char* from, const char* to)
     if (rc == NO_ERROR)
         rc = linux_path(to, b, sizeof b, &db);
     if (rc != NO_ERROR)
+        return rc;
+    if (injected("DosMove", 0, b, &rc))
         return rc;
     if (da != db)
         return ERROR_NOT_SAME_DEVICE;

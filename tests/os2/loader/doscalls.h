@@ -53,6 +53,9 @@
  * processes as between the handles of one. A Linux program's own record
  * locks do not see them.
  *
+ * For the fault tests, OS2RUN_FAULT fails chosen calls on purpose
+ * ("CALL PATTERN SKIP ERROR", doscalls.c tells how).
+ *
  * Signals (os2run.c): SIGINT comes as XCPT_SIGNAL_INTR, SIGQUIT as
  * XCPT_SIGNAL_BREAK, SIGTERM and SIGHUP as XCPT_SIGNAL_KILLPROC, to the
  * handlers that DosSetExceptionHandler registered, newest first; the next
