@@ -284,12 +284,12 @@ injected(const char* call, ULONG handle, const char* path, ULONG* rc)
     static int parsed, skip;
     static char name[32], pattern[256];
     static unsigned error;
-    const char* spec = getenv("OS2RUN_FAULT");
-    if (spec == NULL)
+    const char* setting = getenv("OS2RUN_FAULT");
+    if (setting == NULL)
         return 0;
     if (!parsed) {
         parsed = 1;
-        if (sscanf(spec, "%31s %255s %d %u", name, pattern, &skip, &error) != 4)
+        if (sscanf(setting, "%31s %255s %d %u", name, pattern, &skip, &error) != 4)
             name[0] = '\0';
     }
     if (strcmp(name, call) != 0)
@@ -817,14 +817,14 @@ DosFindFirst(const char* pattern, ULONG* dir, ULONG attributes, void* buf, ULONG
         return ERROR_INVALID_HANDLE;
     }
     char* slash = strrchr(path, '/');
-    const char* spec = slash != NULL ? slash + 1 : path;
+    const char* last_part = slash != NULL ? slash + 1 : path;
     if (slash == path)
         snprintf(s->dir, sizeof s->dir, "/");
     else if (slash != NULL)
         snprintf(s->dir, sizeof s->dir, "%.*s", (int)(slash - path), path);
     else
         snprintf(s->dir, sizeof s->dir, ".");
-    snprintf(s->pattern, sizeof s->pattern, "%s", strcmp(spec, "*.*") == 0 ? "*" : spec);
+    snprintf(s->pattern, sizeof s->pattern, "%s", strcmp(last_part, "*.*") == 0 ? "*" : last_part);
     DIR* d = opendir(s->dir);
     if (d == NULL) {
         const int e = errno;
