@@ -270,6 +270,34 @@ is_open(const char* path)
     return held;
 }
 
+/* ---- Signals during a call ---- */
+
+/* OS/2 delivers a signal exception when the call it came in is done, or
+ * while the call waits (a read of a pipe, a sleep). The calls that do not
+ * wait keep the signals that the loader gives as exceptions blocked, and
+ * give back the mask at their end, where a signal that came meanwhile is
+ * delivered: a program's handler never runs in the middle of one. */
+static sigset_t
+enter_call(void)
+{
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGQUIT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(SIG_BLOCK, &set, &old);
+    return old;
+}
+
+static void
+leave_call(const sigset_t* old)
+{
+    sigprocmask(SIG_SETMASK, old, NULL);
+}
+
+#define WHOLE_CALL __attribute__((cleanup(leave_call))) const sigset_t whole_call_ = enter_call()
+
 /* ---- Faults on purpose ---- */
 
 /* OS2RUN_FAULT="CALL PATTERN SKIP ERROR": after SKIP calls of the DOSCALLS
@@ -326,6 +354,7 @@ ULONG
 DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attributes,
         ULONG open_flags, ULONG open_mode, void* eaop)
 {
+    WHOLE_CALL;
     (void)size;
     (void)eaop;
     char path[PATH_MAX];
@@ -367,7 +396,12 @@ DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attrib
     const mode_t mode = (attributes & FILE_READONLY) ? 0444 : 0666;
     int fd;
     if (exists && !S_ISREG(st.st_mode)) {
-        fd = open(path, flags | asked, mode); /* a FIFO or a device: as asked */
+        /* A FIFO or a device, as asked: opening a FIFO waits for its other
+         * end, and signals come while it waits. */
+        sigset_t blocked;
+        sigprocmask(SIG_SETMASK, &whole_call_, &blocked);
+        fd = open(path, flags | asked, mode);
+        sigprocmask(SIG_SETMASK, &blocked, NULL);
     } else {
         /* Read and write access where the file allows them, for the
          * sharing locks; the handle keeps the access that was asked for. */
@@ -422,6 +456,7 @@ valid(ULONG handle)
 ULONG
 DosClose(ULONG handle)
 {
+    WHOLE_CALL;
     if (!valid(handle))
         return ERROR_INVALID_HANDLE;
     g_known[handle] = 0;
@@ -490,6 +525,7 @@ DosWrite(ULONG handle, const void* buf, ULONG n, ULONG* put)
 ULONG
 DosResetBuffer(ULONG handle)
 {
+    WHOLE_CALL;
     if (handle == 0xFFFF) {
         sync();
         return NO_ERROR;
@@ -507,6 +543,7 @@ DosResetBuffer(ULONG handle)
 ULONG
 DosSetFilePtr(ULONG handle, int32_t offset, ULONG method, ULONG* at)
 {
+    WHOLE_CALL;
     if (!valid(handle))
         return ERROR_INVALID_HANDLE;
     if (method > 2)
@@ -526,6 +563,7 @@ DosSetFilePtr(ULONG handle, int32_t offset, ULONG method, ULONG* at)
 ULONG
 DosDelete(const char* name)
 {
+    WHOLE_CALL;
     char path[PATH_MAX];
     ULONG rc = linux_path(name, path, sizeof path, NULL);
     if (rc != NO_ERROR)
@@ -547,6 +585,7 @@ DosDelete(const char* name)
 ULONG
 DosMove(const char* from, const char* to)
 {
+    WHOLE_CALL;
     char a[PATH_MAX], b[PATH_MAX];
     char da = 0, db = 0;
     ULONG rc = linux_path(from, a, sizeof a, &da);
@@ -632,6 +671,7 @@ put_status(unsigned char* b, const struct stat* st)
 ULONG
 DosQueryPathInfo(const char* name, ULONG level, void* buf, ULONG n)
 {
+    WHOLE_CALL;
     char path[PATH_MAX];
     const ULONG rc = linux_path(name, path, sizeof path, NULL);
     if (rc != NO_ERROR)
@@ -652,6 +692,7 @@ DosQueryPathInfo(const char* name, ULONG level, void* buf, ULONG n)
 ULONG
 DosQueryFileInfo(ULONG handle, ULONG level, void* buf, ULONG n)
 {
+    WHOLE_CALL;
     if (!valid(handle))
         return ERROR_INVALID_HANDLE;
     if (level != 1)
@@ -668,6 +709,7 @@ DosQueryFileInfo(ULONG handle, ULONG level, void* buf, ULONG n)
 ULONG
 DosQueryHType(ULONG handle, ULONG* type, ULONG* attributes)
 {
+    WHOLE_CALL;
     struct stat st;
     if (!valid(handle) || fstat((int)handle, &st) != 0)
         return ERROR_INVALID_HANDLE;
@@ -688,6 +730,7 @@ DosQueryHType(ULONG handle, ULONG* type, ULONG* attributes)
 ULONG
 DosDupHandle(ULONG handle, ULONG* copy)
 {
+    WHOLE_CALL;
     if (!valid(handle))
         return ERROR_INVALID_HANDLE;
     int fd;
@@ -796,6 +839,7 @@ ULONG
 DosFindFirst(const char* pattern, ULONG* dir, ULONG attributes, void* buf, ULONG n, ULONG* count,
              ULONG level)
 {
+    WHOLE_CALL;
     if (level != 1)
         return ERROR_INVALID_LEVEL;
     char path[PATH_MAX];
@@ -867,6 +911,7 @@ search_of(ULONG dir)
 ULONG
 DosFindNext(ULONG dir, void* buf, ULONG n, ULONG* count)
 {
+    WHOLE_CALL;
     struct search* s = search_of(dir);
     if (s == NULL)
         return ERROR_INVALID_HANDLE;
@@ -876,6 +921,7 @@ DosFindNext(ULONG dir, void* buf, ULONG n, ULONG* count)
 ULONG
 DosFindClose(ULONG dir)
 {
+    WHOLE_CALL;
     struct search* s = search_of(dir);
     if (s == NULL)
         return ERROR_INVALID_HANDLE;
@@ -1002,6 +1048,7 @@ DosScanEnv(const char* name, const char** value)
 ULONG
 DosAllocMem(void** base, ULONG size, ULONG flags)
 {
+    WHOLE_CALL;
     if (size == 0 || (flags & 0x07) == 0)
         return ERROR_INVALID_PARAMETER;
     int prot = PROT_NONE;

@@ -59,9 +59,11 @@
  * Signals (os2run.c): SIGINT comes as XCPT_SIGNAL_INTR, SIGQUIT as
  * XCPT_SIGNAL_BREAK, SIGTERM and SIGHUP as XCPT_SIGNAL_KILLPROC, to the
  * handlers that DosSetExceptionHandler registered, newest first; the next
- * one waits until the last is acknowledged. A signal that no handler takes
- * ends the process as the Linux signal would. A signal ignored when the
- * loader starts stays ignored.
+ * one waits until the last is acknowledged. A signal that comes during a
+ * call is delivered when the call is done, or at once while it waits
+ * (DosRead, DosWrite, DosSleep, the opening of a FIFO). A signal that no
+ * handler takes ends the process as the Linux signal would. A signal
+ * ignored when the loader starts stays ignored.
  */
 #ifndef OS2RUN_DOSCALLS_H
 #define OS2RUN_DOSCALLS_H
