@@ -63,20 +63,3 @@ sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
             dosrt::remove(path.c_str());
     }
 }
-
-std::int16_t
-sync_dir(const char*)
-{
-    // DOS writes a directory entry when the file is closed or committed.
-    return 0;
-}
-
-held_dir::~held_dir() = default;
-
-// DOS runs one program at a time: nothing renames the directory during a run.
-std::int16_t
-held_dir::open(const std::string& dir)
-{
-    prefix_ = dir;
-    return 0;
-}

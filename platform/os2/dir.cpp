@@ -94,20 +94,3 @@ sweep_stale_temporaries(const char* dir, const staged_leftovers& names)
             DosDelete(path.c_str());
     }
 }
-
-std::int16_t
-sync_dir(const char*)
-{
-    // OS/2 writes a directory entry when the file is closed or its buffers are.
-    return 0;
-}
-
-held_dir::~held_dir() = default;
-
-// OS/2 gives no handle on a directory: it goes by its path, as on DOS.
-std::int16_t
-held_dir::open(const std::string& dir)
-{
-    prefix_ = dir;
-    return 0;
-}
