@@ -69,9 +69,8 @@ claim_standard_streams()
         if (h == 1)
             g_stdout_closed = true;
         std::uint32_t null = 0;
-        if (open_existing("NUL", h == 0 ? os2::access_read : os2::access_write | os2::deny_none,
-                          null) == 0 &&
-            null != h) {
+        const std::uint32_t access = h == 0 ? os2::access_read : os2::access_write;
+        if (open_existing("NUL", access | os2::deny_none, null) == 0 && null != h) {
             std::uint32_t target = h;
             DosDupHandle(null, &target);
             DosClose(null);
