@@ -374,40 +374,48 @@ DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attrib
     const int deny_read = sharing == 0x10 || sharing == 0x30;
     const int deny_write = sharing == 0x10 || sharing == 0x20;
 
-    struct stat st;
-    const int exists = stat(path, &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return ERROR_ACCESS_DENIED;
-    if (exists && if_exists == 0)
-        return ERROR_OPEN_FAILED;
-    if (!exists && errno == ENOTDIR)
-        return ERROR_PATH_NOT_FOUND;
-    if (!exists && if_missing == 0)
-        return error_of(errno, path);
-    if (exists && writes && read_only(&st))
-        return ERROR_ACCESS_DENIED;
-
-    int flags = O_CLOEXEC | O_NOCTTY | O_LARGEFILE;
-    if (!exists)
-        flags |= O_CREAT | O_EXCL;
-    else if (if_exists == 2)
-        flags |= O_TRUNC;
     const int asked = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     const mode_t mode = (attributes & FILE_READONLY) ? 0444 : 0666;
-    int fd;
-    if (exists && !S_ISREG(st.st_mode)) {
-        /* A FIFO or a device, as asked: opening a FIFO waits for its other
-         * end, and signals come while it waits. */
-        sigset_t blocked;
-        sigprocmask(SIG_SETMASK, &whole_call_, &blocked);
-        fd = open(path, flags | asked, mode);
-        sigprocmask(SIG_SETMASK, &blocked, NULL);
-    } else {
-        /* Read and write access where the file allows them, for the
-         * sharing locks; the handle keeps the access that was asked for. */
-        fd = open(path, flags | O_RDWR, mode);
-        if (fd < 0 && errno != ENOENT && errno != EEXIST && asked != O_RDWR)
+    struct stat st;
+    int exists, fd;
+    /* OS/2 opens or creates in one step: a file that another process
+     * creates or removes between the look and the open is looked at again. */
+    for (int tries = 0;; ++tries) {
+        exists = stat(path, &st) == 0;
+        if (exists && S_ISDIR(st.st_mode))
+            return ERROR_ACCESS_DENIED;
+        if (exists && if_exists == 0)
+            return ERROR_OPEN_FAILED;
+        if (!exists && errno == ENOTDIR)
+            return ERROR_PATH_NOT_FOUND;
+        if (!exists && if_missing == 0)
+            return error_of(errno, path);
+        if (exists && writes && read_only(&st))
+            return ERROR_ACCESS_DENIED;
+
+        int flags = O_CLOEXEC | O_NOCTTY | O_LARGEFILE;
+        if (!exists)
+            flags |= O_CREAT | O_EXCL;
+        else if (if_exists == 2)
+            flags |= O_TRUNC;
+        if (exists && !S_ISREG(st.st_mode)) {
+            /* A FIFO or a device, as asked: opening a FIFO waits for its
+             * other end, and signals come while it waits. */
+            sigset_t blocked;
+            sigprocmask(SIG_SETMASK, &whole_call_, &blocked);
             fd = open(path, flags | asked, mode);
+            sigprocmask(SIG_SETMASK, &blocked, NULL);
+        } else {
+            /* Read and write access where the file allows them, for the
+             * sharing locks; the handle keeps the access that was asked for. */
+            fd = open(path, flags | O_RDWR, mode);
+            if (fd < 0 && errno != ENOENT && errno != EEXIST && asked != O_RDWR)
+                fd = open(path, flags | asked, mode);
+        }
+        const int raced = fd < 0 && ((errno == EEXIST && !exists && if_exists != 0) ||
+                                     (errno == ENOENT && exists && if_missing != 0));
+        if (!raced || tries == 16)
+            break;
     }
     if (fd < 0)
         return error_of(errno, path);
@@ -418,9 +426,9 @@ DosOpen(const char* name, ULONG* handle, ULONG* action, ULONG size, ULONG attrib
     if (S_ISREG(st.st_mode)) {
         rc = share(fd, reads, writes, deny_read, deny_write);
         if (rc != NO_ERROR) {
+            /* A file this call made stays: another process opened it in the
+             * moment between, and holds it now. */
             close(fd);
-            if (!exists)
-                unlink(path);
             return rc;
         }
     }

@@ -24,6 +24,8 @@
  *                     write access and this one denies write
  *   DosOpen           any second open where one denies all      32
  *   DosOpen           a second reader beside deny-write         0
+ *   DosOpen           open-or-create that races another         0 or 32,
+ *                     process for a new file                    never 110
  *   DosOpen           a name too long for the path (260)        206
  *   DosRead/DosWrite  a handle without that access              5
  *   DosWrite          a full disk, nothing written              112

@@ -139,6 +139,38 @@ sharing(void)
     EXPECT_RC(DosClose(a), 0);
     EXPECT_RC(open_as("s.txt", OPEN_IF_EXISTS, READ | DENY_NONE, &b), 0);
     EXPECT_RC(DosClose(b), 0);
+
+    /* Open-or-create is one step: processes that race for a new file each
+     * open it or find it held (32), never "exists" (110). */
+    int odd = 0;
+    for (int round = 0; round < 30; ++round) {
+        unlink("race.txt");
+        int go[2];
+        if (pipe(go) != 0)
+            break;
+        pid_t racers[8];
+        for (int i = 0; i < 8; ++i) {
+            racers[i] = fork();
+            if (racers[i] == 0) {
+                char c;
+                close(go[1]);
+                if (read(go[0], &c, 1) != 0)
+                    _exit(3);
+                ULONG h = 0;
+                const ULONG rc =
+                    open_as("race.txt", OPEN_IF_EXISTS | CREATE_IF_NEW, READ_WRITE | DENY_ALL, &h);
+                _exit(rc == 0 || rc == 32 ? 0 : 1);
+            }
+        }
+        close(go[0]);
+        close(go[1]); /* all go at once */
+        for (int i = 0; i < 8; ++i) {
+            int st = 0;
+            waitpid(racers[i], &st, 0);
+            odd += !WIFEXITED(st) || WEXITSTATUS(st) != 0;
+        }
+    }
+    EXPECT_TRUE(odd == 0);
 }
 
 static void
