@@ -26,7 +26,7 @@ namespace signal_sys {
 void
 install_handlers()
 {
-    os2::on_break(end_on_break);
+    rt::set_break_handler(end_on_break);
 }
 
 void

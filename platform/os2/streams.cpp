@@ -101,7 +101,7 @@ stdout_was_closed()
 bool
 may_wait(std::FILE*)
 {
-    return false; // a waiting run needs no care: see renewal.cpp
+    return false; // a waiting run needs no care: see no_renewal.cpp
 }
 
 bool

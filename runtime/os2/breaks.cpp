@@ -1,6 +1,8 @@
 // Ctrl-C, Ctrl-Break and a request to end the process reach an OS/2
 // program as signal exceptions (XCPT_SIGNAL) on its first thread. The
-// start-up registers the handler; the runtime's break handler decides.
+// start-up registers the handler; the program's break handler
+// (rt::set_break_handler) decides, with status 130 after Ctrl-C or
+// Ctrl-Break, 143 when another process ends this one.
 #include "runtime/os2/os2.h"
 
 namespace {
@@ -11,7 +13,7 @@ constexpr uint32_t continue_search = 0, continue_execution = 0xFFFFFFFFu;
 
 } // namespace
 
-// The exception handler of the registration record that os2rt_start keeps
+// The exception handler of the registration record that _start keeps
 // on its stack. The report: the exception's number first, its parameters
 // from offset 20 on (a signal's number the first of them).
 extern "C" uint32_t
@@ -27,13 +29,3 @@ os2rt_exception(const uint32_t* report, void*, void*, void*)
     return rt::take_break(signal == signal_killproc ? 143 : 130) ? continue_execution
                                                                  : continue_search;
 }
-
-namespace os2 {
-
-void
-on_break(void (*handler)(uint8_t status))
-{
-    rt::set_break_handler(handler);
-}
-
-} // namespace os2

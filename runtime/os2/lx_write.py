@@ -195,12 +195,14 @@ def lx_file(elf, image, fixups, module):
     # The page map: each object's pages that hold bytes, in order; the rest
     # of an object (bss, the stack) OS/2 fills with zeros.
     page_map, pages, first_page = [], [], []
+    data_at = 0
     for _, _, _, content in objects:
         first_page.append(len(page_map) + 1)
         for at in range(0, len(content), PAGE):
             chunk = bytes(content[at:at + PAGE])
-            page_map.append((sum(len(p) for p in pages), len(chunk), 0))
+            page_map.append((data_at, len(chunk), 0))
             pages.append(chunk)
+            data_at += len(chunk)
     # The fixup records of each page; a field that crosses into the next page
     # is fixed up from there too, at a negative offset.
     records = [b"" for _ in page_map]
@@ -208,11 +210,10 @@ def lx_file(elf, image, fixups, module):
         first = first_page[obj] - 1
         held = (len(objects[obj][3]) + PAGE - 1) // PAGE
         page, offset = at // PAGE, at % PAGE
-        record = struct.pack("<BBhBH", src, TARGET_IMPORT_ORDINAL, offset, 1, ordinal)
-        records[first + page] += record
-        if offset + 4 > PAGE and page + 1 < held:
-            records[first + page + 1] += struct.pack("<BBhBH", src, TARGET_IMPORT_ORDINAL,
-                                                     offset - PAGE, 1, ordinal)
+        for p, from_page in ((page, offset), (page + 1, offset - PAGE)):
+            if p == page or (offset + 4 > PAGE and p < held):
+                records[first + p] += struct.pack("<BBhBH", src, TARGET_IMPORT_ORDINAL,
+                                                  from_page, 1, ordinal)
 
     object_table = b"".join(struct.pack("<6I", size, base, flags, first_page[i],
                                         (len(content) + PAGE - 1) // PAGE, 0)
@@ -249,7 +250,7 @@ def lx_file(elf, image, fixups, module):
     data_object = next((i for i, o in enumerate(objects) if o[2] & OBJ_WRITE), 0)
 
     header = struct.pack(
-        "<2sBBIHHII" "IIIII" "IIIIII" "IIIIIIII" "IIIIIIII" "IIIIIIIII",
+        "<2sBBIHHII" "IIIII" "IIIIII" "IIIIIIII" "IIIIIIII" "IIIIIIIII" "III",
         b"LX", 0, 0, 0, 2, 1, 0, MODULE_FLAGS,
         len(page_map), eip_object + 1, eip, len(objects), STACK_BYTES,
         PAGE, 0, fixup_size, 0, loader_size, 0,
@@ -257,10 +258,9 @@ def lx_file(elf, image, fixups, module):
         entry_table_at,
         0, 0, fixup_page_table_at, record_table_at, import_modules_at, 1,
         import_procedures_at, 0,
-        data_pages_at, 0, 0, 0, 0, data_object + 1, 0, 0, 0)
+        data_pages_at, 0, 0, 0, 0, data_object + 1, 0, 0, 0,
+        0, 0, STACK_BYTES)  # instance pages, the heap (16-bit only), the stack
     header = header.ljust(header_size, b"\0")
-    # The stack size field at ACh: what the stack object holds.
-    header = header[:0xAC] + struct.pack("<I", STACK_BYTES) + header[0xB0:]
     out = (stub + header + b"".join(tables)).ljust(data_pages_at, b"\0") + b"".join(pages)
     return out
 

@@ -23,9 +23,4 @@ uint32_t process_id();
 /// Milliseconds since the system started; wraps after 49 days.
 uint32_t ms_count();
 
-/// Ctrl-C, Ctrl-Break and a request to end the process call handler
-/// (rt::set_break_handler tells how): with status 130 after Ctrl-C or
-/// Ctrl-Break, 143 when another process ends this one.
-void on_break(void (*handler)(uint8_t status));
-
 } // namespace os2

@@ -29,15 +29,6 @@ arguments()
     return line + 1;
 }
 
-unsigned
-length(const char* s)
-{
-    unsigned n = 0;
-    while (s[n] != '\0')
-        ++n;
-    return n;
-}
-
 } // namespace
 
 // The entry point. OS/2 calls it with the module handle, a reserved word,
@@ -55,7 +46,7 @@ _start()
     DosError(2);                           // no pop-ups: a disk error fails the call that met it
     rt_start_up();
     const char* line = arguments();
-    const unsigned n = line != nullptr ? length(line) : 0;
+    const unsigned n = line != nullptr ? static_cast<unsigned>(__builtin_strlen(line)) : 0;
     // A word takes at least one character and one blank: at most n / 2 + 1 words.
     const unsigned max_words = n / 2 + 1;
     auto* text = static_cast<char*>(malloc(n + 1));
@@ -64,8 +55,8 @@ _start()
         rt_say("Error: Not enough memory\r\n");
         exit(2);
     }
-    for (unsigned i = 0; i < n; ++i)
-        text[i] = line[i];
+    if (n > 0)
+        __builtin_memcpy(text, line, n);
     text[n] = '\0';
     exit(main(rt_split_words(text, g_program, argv, static_cast<int>(max_words)), argv));
 }
